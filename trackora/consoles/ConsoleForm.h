@@ -1,8 +1,11 @@
-// The window every console is: a widget named after its form, buttons "SpeedButton<n>" whose clicks reach
-// the slots SpeedButton<n>Click, and a close that runs FormClose (the window opener then frees it).
+// The window every console is: a widget named after its form, buttons each connected once, as they are
+// built, to what they do (their row's frame, the window's own action, or both), and a close that runs
+// FormClose (the window opener then frees it).
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,14 +16,24 @@ class QGridLayout;
 class QPushButton;
 class QScrollArea;
 
+// A window's own actions for buttons its tables declare, by button name. A table row says what a button
+// sends; the window says what it does besides (or instead, for a row without a frame). The window hands
+// them to its console's constructor, so each button is connected once, while it is built.
+using ButtonActions = std::map<std::string, std::function<void()>>;
+// The action of a button the window shows but does nothing with; naming it tells it from a dead one.
+inline void NoAction() {}
+
 class TConsoleForm : public QWidget {
     Q_OBJECT
   public:
-    TConsoleForm(const char* formName, const QString& caption, QWidget* parent);
+    TConsoleForm(const char* formName, const QString& caption, QWidget* parent, ButtonActions actions = {});
 
-    // Adds the button of a row to the grid; its click calls the slot "<button>Click" when the window has
-    // one (SpeedButton<n>Click), else NamedButtonClick with the button's name.
+    // Adds the button of a row to the grid; its click runs the window's own action for the button, if it
+    // gave one, then the row's frame, if the row has one.
     QPushButton* AddButton(QGridLayout* grid, int row, int column, const CommandDecl& decl);
+    // Adds a button whose click is the window's `action` alone.
+    QPushButton* AddButton(QGridLayout* grid, int row, int column, const CommandDecl& decl,
+                           std::function<void()> action);
     // Lays out controls and command buttons on `page`: controls and buttons named by some button's
     // `beside` go on that button's row, the other controls on rows above the buttons, `perRow` to a row;
     // buttons with nothing beside them also go `perRow` to a row.
@@ -28,31 +41,17 @@ class TConsoleForm : public QWidget {
                         const std::vector<CommandDecl>& commands, int perRow = 1);
 
   public slots:
-    void SpeedButton1Click() { ButtonClick(1); }
-    void SpeedButton2Click() { ButtonClick(2); }
-    void SpeedButton3Click() { ButtonClick(3); }
-    void SpeedButton4Click() { ButtonClick(4); }
-    void SpeedButton5Click() { ButtonClick(5); }
-    void SpeedButton6Click() { ButtonClick(6); }
-    void SpeedButton7Click() { ButtonClick(7); }
-    void SpeedButton8Click() { ButtonClick(8); }
-    void SpeedButton9Click() { ButtonClick(9); }
     // Stops what the window runs on its own (its polls) when it closes; the window opener then lets go of
     // its global pointer and frees it. Windows with nothing to stop keep the default, which does nothing.
     virtual void FormClose() {}
 
   protected:
-    // Runs the command row of the button, if the window declared one.
-    virtual void ButtonClick(int n);
-    // The click of a button without a slot of its own: runs its command row, if it has a command.
-    virtual void NamedButtonClick(const std::string& button);
-    void SetCommands(const std::vector<CommandDecl>* commands) { commands_ = commands; }
-    const CommandDecl* FindCommand(int n) const;
-    const CommandDecl* FindCommand(const std::string& button) const;
     void closeEvent(QCloseEvent* event) override;
+    // Once the console is built: an action whose button no table made is a renamed row gone dead.
+    void CheckEveryActionPlaced();
 
   private:
-    const std::vector<CommandDecl>* commands_ = nullptr;
+    ButtonActions actions_;  // those not placed yet
 };
 
 // Fixes a window with a fixed border at `drawn` (its size as first drawn), or larger where its controls,
@@ -73,7 +72,7 @@ struct CommandConsoleDecl {
 class TCommandConsole : public TConsoleForm {
     Q_OBJECT
   public:
-    TCommandConsole(const CommandConsoleDecl& decl, QWidget* parent);
+    TCommandConsole(const CommandConsoleDecl& decl, QWidget* parent, ButtonActions actions = {});
 
   protected:
     const CommandConsoleDecl& decl_;
