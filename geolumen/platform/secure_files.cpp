@@ -49,7 +49,7 @@ constexpr int kTemporaryNameAttempts = 8;
     if (::fstat(fd.Get(), &st) != 0) return Failed(path, rules, errno, "cannot be read: ");
     if (!S_ISDIR(st.st_mode)) return Refused(path, rules, -ENOTDIR, "is not a folder");
     const uid_t self = ::geteuid();
-    if (st.st_uid != self && !(rules.trustRoot && st.st_uid == 0)) {
+    if (st.st_uid != self && !(rules.trustRoot && st.st_uid == 0) && st.st_uid != rules.trustUser) {
         return Refused(path, rules, -EPERM, "is owned by uid " + std::to_string(st.st_uid));
     }
     if ((st.st_mode & S_IWOTH) != 0) return Refused(path, rules, -EPERM, "is writable by others");

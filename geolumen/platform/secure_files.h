@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/service_account.h"
 #include "platform/unix_socket.h"
 
 namespace geolumen {
@@ -33,19 +34,22 @@ struct FolderRules {
     std::optional<gid_t> group;
     // Besides our own effective uid, root may own the folder: a client trusts a host that runs as root.
     bool trustRoot = false;
+    // One more owner that is trusted: the service user a client's host runs as.
+    std::optional<uid_t> trustUser;
 };
 
 // The host's state folders: ours alone.
 [[nodiscard]] inline FolderRules StateFolderRules() {
-    return FolderRules{"state folder", true, 0700, {}, false};
+    return FolderRules{"state folder", true, 0700, {}, false, {}};
 }
 // The host's run directory and the folders in it: a group may be let in to reach the sockets.
 [[nodiscard]] inline FolderRules HostRunDirRules(std::optional<gid_t> group = std::nullopt) {
-    return FolderRules{"run directory", true, 0750, group, false};
+    return FolderRules{"run directory", true, 0750, group, false, {}};
 }
-// A client looking for its host's sockets: the folder must exist and be the client's own user's or root's.
+// A client looking for its host's sockets: the folder must exist and be the client's own user's, root's
+// or the service user's.
 [[nodiscard]] inline FolderRules ClientRunDirRules() {
-    return FolderRules{"run directory", false, 0, {}, true};
+    return FolderRules{"run directory", false, 0, {}, true, ServiceUserId()};
 }
 
 // An open, checked folder. Valid() only after every check passed.
