@@ -1,15 +1,17 @@
 // The host as the installed service runs it: as a user of its own with no capability, its device given to
 // that user's group (a pseudo-terminal stands for the module's /dev/cdc-wdmN, root:group 0660), its run and
-// state folders made for it the way the service manager makes them (inside folders of root's); and, as the
-// unit asks for, in a user namespace where only root and the service's user and group are mapped. A member
-// of the group reads a fix and the radio state; a user outside the group is kept out; and a client trusts
-// the host's folder because the account that owns it is the service's.
+// state folders made for it the way the service manager makes them (inside folders of root's), no memory
+// that is writable and executable; and, as the unit asks for, in a user namespace where only root and the
+// service's user and group are mapped. A member of the group reads a fix and the radio state; a user
+// outside the group is kept out; and a client trusts the host's folder because the account that owns it is
+// the service's.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +40,10 @@ constexpr gid_t kServiceGid = kOtherGid;
 constexpr uid_t kMemberUid = kOtherUid + 1;
 // A child that could not take its identity ends with this code instead of running the program.
 constexpr int kNoIdentity = 125;
+// What the unit's MemoryDenyWriteExecute= asks of the kernel (Linux 6.3 and later; older kernels refuse
+// the call and the host runs without it): no mapping may become writable and executable.
+constexpr int kSetMemoryDenyWriteExecute = 65;  // PR_SET_MDWE
+constexpr unsigned long kRefuseExecGain = 1;    // PR_MDWE_REFUSE_EXEC_GAIN
 
 // Who a child process becomes between fork and exec; only system calls are made there.
 struct Identity {
@@ -45,8 +51,9 @@ struct Identity {
     gid_t gid;
     gid_t groups[1];
     size_t groupCount;
-    int userNamespace;   // a user namespace to join first, or -1
-    const char* passwd;  // a file that stands for /etc/passwd in a mount namespace of its own, or null
+    int userNamespace;      // a user namespace to join first, or -1
+    const char* passwd;     // a file that stands for /etc/passwd in a mount namespace of its own, or null
+    bool denyWriteExecute;  // as the unit runs the host
 };
 
 int TakeIdentity(const void* context) {
@@ -61,6 +68,7 @@ int TakeIdentity(const void* context) {
     if (who.userNamespace >= 0 && ::setns(who.userNamespace, CLONE_NEWUSER) != 0) return kNoIdentity;
     if (::setresgid(who.gid, who.gid, who.gid) != 0 || ::setresuid(who.uid, who.uid, who.uid) != 0)
         return kNoIdentity;
+    if (who.denyWriteExecute) (void)::prctl(kSetMemoryDenyWriteExecute, kRefuseExecGain, 0UL, 0UL, 0UL);
     return 0;
 }
 
@@ -242,7 +250,7 @@ TEST_F(ServiceUser, MembersOfTheServiceGroupReachAHostThatRunsWithoutRoot) {
     for (const HostRow& hostRow : hosts) {
         SCOPED_TRACE(hostRow.legend);
         PlugModule();
-        const Identity service{kServiceUid, kServiceGid, {}, 0, hostRow.userNamespace, nullptr};
+        const Identity service{kServiceUid, kServiceGid, {}, 0, hostRow.userNamespace, nullptr, true};
         auto host = StartServiceHost(service);
         ASSERT_TRUE(host->WaitForLine("device running", kStartBound)) << Dump(*host);
         EXPECT_EQ(StatusField(host->Pid(), "Uid"), std::to_string(kServiceUid));
@@ -254,7 +262,8 @@ TEST_F(ServiceUser, MembersOfTheServiceGroupReachAHostThatRunsWithoutRoot) {
 
         for (const ClientRow& row : clients) {
             SCOPED_TRACE(row.legend);
-            const Identity who{kMemberUid, kMemberUid, {kServiceGid}, row.member ? 1u : 0u, -1, row.passwd};
+            const Identity who{kMemberUid, kMemberUid, {kServiceGid}, row.member ? 1u : 0u,
+                               -1,         row.passwd, false};
             const std::vector<std::string> where = {"--run-dir", ServiceRunDir()};
             auto args = where;
             args.insert(args.end(), {"--count", "1", "--seconds", "20"});
