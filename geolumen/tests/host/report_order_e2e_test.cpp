@@ -19,14 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-// Long enough for some thousands of reports to meet the clients' comings and goings; the fault this
-// looks for showed about once in 700 reports.
-constexpr auto kChurnFor = kSanitized ? 15s : 20s;
+// Long enough for some thousands of reports to meet the clients' comings and goings (fewer in a
+// sanitized build, which still sees hundreds); the fault this looks for showed about once in 700.
+constexpr auto kChurnFor = 20s;
 constexpr int kSteadyClients = 4;
 constexpr int kChurningClients = 6;
 // A hundred reports a second: a burst of three every 30 ms.
