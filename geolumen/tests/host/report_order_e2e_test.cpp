@@ -83,7 +83,7 @@ TEST_F(ReportOrderEndToEnd, NoClientSeesTimeGoBackWhileOthersComeAndGo) {
         sim::SimPosition fix = sim::DemoFix();
         for (uint64_t n = 1; !stop; ++n) {
             for (int i = 0; i < kBurst; ++i) {
-                // One second apart, so a line of the host's log reads as the report's number.
+                // One second apart, so a client's timestamp_utc counts the reports in seconds.
                 fix.utcMs = sim::kDemoFixUtcMs + (n * kBurst + i) * 1000;
                 service.SendPosition(fix);
             }
