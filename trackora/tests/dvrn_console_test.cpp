@@ -429,7 +429,7 @@ TEST_F(DvrnTest, FieldsComeBackAfterReopening) {
 }
 
 TEST_F(DvrnTest, ABadValueInTheFileSkipsOnlyItsKey) {
-    TIniFile ini(TfDVRN::ParamInfoPath());
+    TIniFile ini(ProgramFolder(), TfDVRN::kParamInfoFile);
     ini.WriteString("PARAMINFO", "FREQ_EN", "1");
     ini.WriteString("PARAMINFO", "SOURCEOFF_EN", "1");
     ini.WriteString("PARAMINFO", "SOURCEOFF_VALUE", "abc");  // not a number

@@ -80,34 +80,34 @@ TEST_F(SettingsSave, AFailedSaveLogsTheFileAndTheReasonOnce) {
     const Row rows[] = {
         {"a folder of ours: saved", [](const std::string&) {}, ""},
         {"a file where Config goes", [](const std::string& b) { WriteFile(b + "Config", "x"); },
-         "@Config is not a folder"},
+         "@Config 不是文件夹"},
         {"a Config folder others can write",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::chmod((b + "Config").c_str(), 0777), 0);
          },
-         "@Config can be written by other users"},
+         "@Config 可被其他用户写入"},
         {"a Config folder that is a link",
          [](const std::string& b) { ASSERT_EQ(::symlink(b.c_str(), (b + "Config").c_str()), 0); },
-         "@Config is a symbolic link"},
+         "@Config 是符号链接"},
         {"a Config folder of another user",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::chown((b + "Config").c_str(), kOtherUid, kOtherGid), 0);
          },
-         "@Config belongs to another user", true},
+         "@Config 属于其他用户", true},
         {"a folder where the file goes",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::mkdir((b + "Config/ParamInfo.ini").c_str(), 0700), 0);
          },
-         "not rewritten, it could not be read whole (not a plain file)"},
+         "未改写, 文件未能完整读出 (不是普通文件)"},
         {"a file over 1 MiB",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              WriteFile(b + "Config/ParamInfo.ini", Padded("[PARAMINFO]\r\n", kMiB + 1));
          },
-         "not rewritten, it could not be read whole (larger than 1 MiB)"},
+         "未改写, 文件未能完整读出 (大于1 MiB)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.legend);
