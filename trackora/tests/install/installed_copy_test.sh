@@ -3,18 +3,8 @@
 # as this test's user (root in CI), keeps its files in the user's data folder, never beside itself in bin/.
 set -euo pipefail
 build=$1
-stage=$(mktemp -d)
-program=
-cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  rm -rf "$stage"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-cmake --install "$build" --prefix "$stage/first" >/dev/null
-mv "$stage/first" "$stage/moved"
-prefix=$stage/moved
+source "$(dirname "$0")/../../../scripts/staged-install.sh"
+staged_install "$build"
 [ -x "$prefix/bin/Trackora" ] || fail "Trackora is not installed"
 before=$(ls -A "$prefix/bin")
 
