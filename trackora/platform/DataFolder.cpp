@@ -132,6 +132,25 @@ DataFolder DataFolder::Refused(std::string why, int error) {
     return folder;
 }
 
+DataFolder DataFolder::Step(int parent, const std::string& name, const std::string& at, bool holder,
+                            bool create, struct stat* link) {
+    // The folders on the way need only be passed through; the one that holds our files is read and written.
+    const int fd = OpenFolderIn(parent, name, holder ? O_RDONLY : O_PATH, create);
+    if (fd == -ELOOP || fd == -ENOTDIR) {
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+            return Refused(at + kNotFolder, ENOTDIR);
+        if (link != nullptr) *link = st;
+        return Refused(at + kIsLink, ELOOP);
+    }
+    if (fd < 0) return Refused(at + ": " + Reason(-fd), -fd);
+    DataFolder opened(fd, at + "/");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Refused(at + ": " + Reason(errno), errno);
+    if (auto why = holder ? HolderRefusal(at, st) : WayRefusal(at, st)) return Refused(*why);
+    return opened;
+}
+
 DataFolder DataFolder::Open(const std::string& path, bool create) {
     if (path.empty() || path.front() != '/') return Refused(kNoFolder, ENOENT);
     std::deque<std::string> steps = Steps(path);
@@ -148,22 +167,17 @@ DataFolder DataFolder::Open(const std::string& path, bool create) {
         steps.pop_front();
         const bool last = steps.empty();
         const std::string at = shown + "/" + name;
-        // The folders on the way need only be passed through; the last one is read and written.
-        const int fd = OpenFolderIn(current.fd_, name, last ? O_RDONLY : O_PATH, create);
-        if (fd == -ELOOP || fd == -ENOTDIR) {
-            struct stat link {};
-            if (::fstatat(current.fd_, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISLNK(link.st_mode))
-                return Refused(at + kNotFolder, ENOTDIR);
-            // Only root or this user can replace a link of theirs in a folder that passed; its target is
-            // then walked the same way, from "/" or from the link's own folder.
-            if (last || !TrustedOwner(link.st_uid) || ++links > kMaxLinks || link.st_size > kMaxLinkTarget)
-                return Refused(at + kIsLink, ELOOP);
+        struct stat link {};
+        DataFolder next = Step(current.fd_, name, at, last, create, &link);
+        // Only root or this user can replace a link of theirs in a folder that passed; its target is then
+        // walked the same way, from "/" or from the link's own folder.
+        if (!next.Valid() && S_ISLNK(link.st_mode) && !last && TrustedOwner(link.st_uid) &&
+            ++links <= kMaxLinks && link.st_size <= kMaxLinkTarget) {
             std::string target(static_cast<size_t>(link.st_size) + 1, '\0');
             const ssize_t n = ::readlinkat(current.fd_, name.c_str(), target.data(), target.size());
-            if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Refused(at + kIsLink, ELOOP);
+            if (n <= 0 || static_cast<size_t>(n) >= target.size()) return next;
             target.resize(static_cast<size_t>(n));
-            std::deque<std::string> more = Steps(target);
+            const std::deque<std::string> more = Steps(target);
             steps.insert(steps.begin(), more.begin(), more.end());
             if (target.front() == '/') {
                 current = root();
@@ -172,10 +186,7 @@ DataFolder DataFolder::Open(const std::string& path, bool create) {
             }
             continue;
         }
-        if (fd < 0) return Refused(at + ": " + Reason(-fd), -fd);
-        DataFolder next(fd, at + "/");
-        if (::fstat(fd, &st) != 0) return Refused(at + ": " + Reason(errno), errno);
-        if (auto why = last ? HolderRefusal(at, st) : WayRefusal(at, st)) return Refused(*why);
+        if (!next.Valid()) return next;
         current = std::move(next);
         shown = at;
     }
@@ -184,20 +195,8 @@ DataFolder DataFolder::Open(const std::string& path, bool create) {
 
 DataFolder DataFolder::Sub(const std::string& name, bool create) const {
     if (!Valid()) return Refused(error_, errno_);
-    const std::string at = path_ + name;
-    if (!OneStep(name)) return Refused(at + kNotFolder, EINVAL);
-    const int fd = OpenFolderIn(fd_, name, O_RDONLY, create);
-    if (fd == -ELOOP || fd == -ENOTDIR) {
-        struct stat st {};
-        const bool link = ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-        return Refused(at + (link ? kIsLink : kNotFolder), -fd);
-    }
-    if (fd < 0) return Refused(at + ": " + Reason(-fd), -fd);
-    DataFolder sub(fd, at + "/");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return Refused(at + ": " + Reason(errno), errno);
-    if (auto why = HolderRefusal(at, st)) return Refused(*why);
-    return sub;
+    if (!OneStep(name)) return Refused(path_ + name + kNotFolder, EINVAL);
+    return Step(fd_, name, path_ + name, true, create, nullptr);
 }
 
 DataFolder DataFolder::FolderOf(const std::string& relative, bool create) const {

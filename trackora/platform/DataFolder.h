@@ -17,6 +17,8 @@
 // program says so instead of starting.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -55,6 +57,11 @@ class DataFolder {
 
   private:
     DataFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // Opens and checks the folder `name` in `parent` (`at` in messages): as the folder that holds our files
+    // when `holder`, else as one on the way to it. A link there is refused, never followed; `link`, when
+    // given, gets its status, for a caller that may walk its target instead.
+    static DataFolder Step(int parent, const std::string& name, const std::string& at, bool holder,
+                           bool create, struct stat* link);
     void Close();
 
     int fd_ = -1;
