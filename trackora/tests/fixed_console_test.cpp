@@ -45,6 +45,7 @@ TEST_F(FixedConsoleTest, SmsRecordLongerThanItsLengthByteIsRefused) {
     Click(&form, "SpeedButton1");
     EXPECT_TRUE(port.lines.empty());
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("文本过长: 256字节 (最多255字节)"));
 
     Type(&form, "Edit2", QString(255, 'x'));  // 2 + 5 + 255 = 262 bytes, within a frame
     Click(&form, "SpeedButton1");
