@@ -3,7 +3,7 @@
 # clang builds the second compiler's tree and the fuzz targets; libclang-rt-14-dev holds its libFuzzer.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libcurl4-openssl-dev xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
+  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libsqlite3-dev libcurl4-openssl-dev xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
   clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
