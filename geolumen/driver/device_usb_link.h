@@ -23,7 +23,6 @@ class DeviceUsbLink final : public UsbLink {
 
   private:
     UsbTransport transport_;
-    bool readerStarted_ = false;
 };
 
 }  // namespace geolumen
