@@ -575,12 +575,11 @@ TEST_F(SensorServerTest, OneUserCannotHoldEverySlot) {
         SCOPED_TRACE("newcomer " + std::to_string(mine.size()));
         mine.push_back(std::make_unique<SensorClient>());
         Connect(*mine.back());
-        uint32_t id = 0;
-        ASSERT_EQ(mine.back()->Send(MessageType::kConnect, nullptr, &id), 0);
         if (expected) {
-            EXPECT_EQ(Next(*mine.back()).type, MessageType::kReply);
+            EXPECT_EQ(Request(*mine.back(), MessageType::kConnect), S_OK);
             continue;
         }
+        // Refused as it is taken, before it could ask anything.
         auto [messages, closed] = UntilClosed(*mine.back(), kBound);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(IsTooManyClients(messages));
