@@ -72,7 +72,7 @@ TEST_F(RadioDeviceTest, EntriesListLowestNumberFirst) {
         names.push_back(entry.filename().string());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"0", "2", "10", "x"}));
-    std::filesystem::path first;
+    DeviceInterfaceEntry first;
     // Plain files accept no connection: none of them is present.
     EXPECT_EQ(FirstPresentDeviceInterface(runDir_.Path(), other, &first),
               HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS));
@@ -90,14 +90,14 @@ TEST_F(RadioDeviceTest, PathBounds) {
     EXPECT_EQ(buffer[0], '\0');
 
     // Paths of 256 characters and more cannot be opened, whatever the lookup does.
-    RadioDevice tooLong([](const GUID&, char* out, size_t capacity) {
+    RadioDevice tooLong([](const GUID&, char* out, size_t capacity, DeviceInterfaceEntry*) {
         const std::string path(300, 'a');
         if (path.size() > capacity - 1) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
         std::memcpy(out, path.c_str(), path.size() + 1);
         return S_OK;
     });
     EXPECT_EQ(tooLong.OpenRadioDevice(), S_FALSE);
-    RadioDevice unterminated([](const GUID&, char* out, size_t capacity) {
+    RadioDevice unterminated([](const GUID&, char* out, size_t capacity, DeviceInterfaceEntry*) {
         std::memset(out, 'a', capacity);
         return S_OK;
     });
