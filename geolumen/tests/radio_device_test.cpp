@@ -104,6 +104,31 @@ TEST_F(RadioDeviceTest, PathBounds) {
     EXPECT_EQ(unterminated.OpenRadioDevice(), S_FALSE);
 }
 
+TEST_F(RadioDeviceTest, AnInterfaceIsOpenedWhereItWasFound) {
+    FakeRadioDriver found(runDir_.Path());
+    found.SetStates(1, 0);
+    char path[kRadioDevicePathChars];
+    DeviceInterfaceEntry entry;
+    ASSERT_EQ(FindDeviceInterfacePath(kRadioDeviceInterface, path, sizeof path, &entry), S_OK);
+    EXPECT_EQ(std::string(path), found.Entry().string());
+
+    // Between the lookup and the open, the class folder is moved away and another takes its path, with
+    // an interface of the same name in it.
+    const auto classDir = DeviceInterfaceClassDir(runDir_.Path(), kRadioDeviceInterface);
+    std::filesystem::rename(classDir, classDir.parent_path() / "moved");
+    FakeRadioDriver standIn(runDir_.Path());
+    ASSERT_EQ(standIn.Entry().string(), std::string(path));
+
+    DeviceInterfaceHandle handle;
+    ASSERT_EQ(DeviceInterfaceHandle::Open(entry, &handle), S_OK);
+    uint8_t state[4] = {};
+    size_t information = 0;
+    EXPECT_EQ(handle.IoControl(kIoctlGetRadioState, {}, state, &information), S_OK);
+    EXPECT_EQ(state[0], 1);
+    EXPECT_EQ(found.Controls(), (std::vector<std::string>{"G6008"}));
+    EXPECT_TRUE(standIn.Controls().empty()) << "the path was looked up again";
+}
+
 TEST_F(RadioDeviceTest, DeepRunDirectoryBeyondASocketAddress) {
     // Entries longer than a socket address holds (108 bytes) are still published and opened.
     const auto deep = runDir_.Path() / std::string(60, 'd') / std::string(60, 'e');
