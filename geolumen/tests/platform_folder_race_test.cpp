@@ -4,6 +4,7 @@
 // in root's own folder and no connection may reach the other user's socket; each refusal says why.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -40,7 +40,7 @@ using FolderRaceTest = testing::TrapFoldersTest;
 
 // Root's attempts per case, and the longest they may take: the old check-then-open lost this race a few
 // times in a hundred, so thousands of tries find it; a walk that refuses up front needs a fraction.
-constexpr int kAttempts = 3000;
+constexpr int kAttempts = 10000;
 constexpr auto kAttemptBound = std::chrono::seconds(5);
 // Accepts are counted up to this in the other user's exit code.
 constexpr int kMaxCountedAccepts = 100;
@@ -139,8 +139,8 @@ TEST_F(FolderRaceTest, HostFoldersBelowASwappedFolderNeverLandInRootsFolder) {
     }
 }
 
-// Root's own interface, as a host of an older version left it: a listening socket that takes every
-// connection and closes it, until the object goes.
+// Root's own interface, as a host of an older version left it: a listening socket that, once started,
+// takes every connection and closes it, until the object goes.
 class RootsInterface {
   public:
     explicit RootsInterface(const std::filesystem::path& entry) {
@@ -149,23 +149,29 @@ class RootsInterface {
         const UnixSocketAddress address(entry);
         EXPECT_EQ(::bind(listener_.Get(), address.Get(), address.Size()), 0);
         EXPECT_EQ(::listen(listener_.Get(), 64), 0);
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        stopRead_ = UnixFd(fds[0]);
+        stopWrite_ = UnixFd(fds[1]);
+    }
+    // Apart from the constructor, so that the other user's process is forked before this thread runs.
+    void Start() {
         thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd ready{listener_.Get(), POLLIN, 0};
-                // Waits for a connection; the stop is seen within the poll's period.
-                if (::poll(&ready, 1, 20) > 0)
-                    UnixFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            pollfd ready[2] = {{listener_.Get(), POLLIN, 0}, {stopRead_.Get(), POLLIN, 0}};
+            while (::poll(ready, 2, -1) >= 0 && ready[1].revents == 0) {
+                UnixFd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             }
         });
     }
     ~RootsInterface() {
-        stop_ = true;
-        thread_.join();
+        stopWrite_.Reset();
+        if (thread_.joinable()) thread_.join();
     }
 
   private:
     UnixFd listener_;
-    std::atomic<bool> stop_{false};
+    UnixFd stopRead_;
+    UnixFd stopWrite_;
     std::thread thread_;
 };
 
@@ -182,7 +188,7 @@ TEST_F(FolderRaceTest, TheRadioDeviceNeverReachesTheOtherUsersSocket) {
     ASSERT_EQ(::mkdir(theirs.c_str(), 01777), 0);
     ASSERT_EQ(::chmod(theirs.c_str(), 01777), 0);
     ASSERT_EQ(::chown(theirs.c_str(), testing::kOtherUid, testing::kOtherGid), 0);
-    const RootsInterface roots(theirs / "run" / classDir / "0");
+    RootsInterface roots(theirs / "run" / classDir / "0");
     OtherUserProcess other(
         [&] {
             std::error_code ec;
@@ -205,6 +211,7 @@ TEST_F(FolderRaceTest, TheRadioDeviceNeverReachesTheOtherUsersSocket) {
             acceptAll();
         });
     ASSERT_EQ(other.SetupResult(), 0);
+    roots.Start();
     ::setenv("GEOLUMEN_RUN_DIR", (theirs / "run").c_str(), 1);
 
     const Attempts attempts = Repeat([&] {
