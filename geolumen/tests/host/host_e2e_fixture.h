@@ -5,12 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/child_process.h"
@@ -27,34 +24,6 @@ using namespace std::chrono_literals;
 inline constexpr auto kStartBound = 20s;
 inline constexpr auto kReportBound = 20s;
 inline constexpr auto kExitBound = 30s;
-
-// Sets or unsets environment variables for the life of the object, for a child that inherits them.
-class ScopedEnvironment {
-  public:
-    explicit ScopedEnvironment(const std::vector<std::pair<const char*, const char*>>& changes) {
-        for (const auto& [name, value] : changes) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value) {
-                setenv(name, value, 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class HostEndToEnd : public ::testing::Test {
   protected:
