@@ -250,10 +250,6 @@ CheckedFolder OpenCheckedFolderBelow(const std::filesystem::path& root, const st
     return current;
 }
 
-std::string PathThroughFolder(const CheckedFolder& folder, std::string_view name) {
-    return "/proc/self/fd/" + std::to_string(folder.fd.Get()) + "/" + std::string(name);
-}
-
 int ListFolderNames(const CheckedFolder& folder, std::size_t maxNames, std::vector<std::string>* names) {
     names->clear();
     if (!folder.Valid()) return -EBADF;

@@ -84,10 +84,6 @@ struct CheckedFolder {
 [[nodiscard]] int ListFolderNames(const CheckedFolder& folder, std::size_t maxNames,
                                   std::vector<std::string>* names);
 
-// A path that reaches `name` through the folder's descriptor (/proc/self/fd/N/name), for the calls that
-// take only a path (bind, connect): whatever happens to the folder's path afterwards, it names this folder.
-[[nodiscard]] std::string PathThroughFolder(const CheckedFolder& folder, std::string_view name);
-
 // Reads at most `maxBytes` of the regular file `name` in the folder, without following a link; a missing
 // file is -ENOENT, anything but a regular file -EINVAL.
 [[nodiscard]] int ReadFolderFile(const CheckedFolder& folder, std::string_view name, std::size_t maxBytes,

@@ -41,7 +41,7 @@ using FolderRaceTest = testing::TrapFoldersTest;
 // Root's attempts per case, and the longest they may take: the old check-then-open lost this race a few
 // times in a hundred, so thousands of tries find it; a walk that refuses up front needs a fraction.
 constexpr int kAttempts = 10000;
-constexpr auto kAttemptBound = std::chrono::seconds(5);
+constexpr auto kAttemptBound = std::chrono::seconds(4);
 // Accepts are counted up to this in the other user's exit code.
 constexpr int kMaxCountedAccepts = 100;
 
