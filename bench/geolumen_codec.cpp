@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "halyx/location_service.h"
+#include "halyx_tlv_walk.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ std::vector<std::uint8_t> SatelliteReport() {
     return w;
 }
 
-using Decoder = int (*)(const halyx_service_desc*, std::uint32_t, std::uint16_t, const std::uint8_t*,
-                        std::uint32_t, void*, std::uint32_t);
+using Decoder = HalyxIdlResult (*)(const halyx_service_desc*, std::uint32_t, std::uint16_t,
+                                   const std::uint8_t*, std::uint32_t, void*, std::uint32_t);
 
 template <class T>
 void DecodeReport(benchmark::State& state, std::uint16_t id, const std::vector<std::uint8_t>& wire,
@@ -77,13 +78,13 @@ void DecodeReport(benchmark::State& state, std::uint16_t id, const std::vector<s
     const halyx_service_desc* desc = halyx_location_service_desc(2, 6, 4);
     T out;
     if (decode(desc, kHalyxKindIndication, id, wire.data(), static_cast<std::uint32_t>(wire.size()), &out,
-               sizeof out) != 0) {
+               sizeof out) != HalyxIdlResult::kOk) {
         state.SkipWithError("sample does not decode");
         return;
     }
     for (auto _ : state) {
-        const int rc = decode(desc, kHalyxKindIndication, id, wire.data(),
-                              static_cast<std::uint32_t>(wire.size()), &out, sizeof out);
+        const HalyxIdlResult rc = decode(desc, kHalyxKindIndication, id, wire.data(),
+                                         static_cast<std::uint32_t>(wire.size()), &out, sizeof out);
         benchmark::DoNotOptimize(rc);
         benchmark::DoNotOptimize(&out);
         benchmark::ClobberMemory();

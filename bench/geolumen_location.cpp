@@ -33,10 +33,10 @@ void BM_PositionReportDecodeAndConvert(benchmark::State& state) {
     LocationReports reports;
     halyx_loc_position_report decoded{};
     for (auto _ : state) {
-        const int r =
+        const HalyxIdlResult r =
             halyx_decode_tlvs(desc, kHalyxKindIndication, kHalyxLocPositionReport, kPositionPayload.data(),
                               static_cast<uint32_t>(kPositionPayload.size()), &decoded, sizeof decoded);
-        if (r != 0) {
+        if (r != HalyxIdlResult::kOk) {
             state.SkipWithError("decode failed");
             break;
         }

@@ -5,7 +5,7 @@
 # in the install test, and systemd's tools check the unit and the user there (nothing is started).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libcurl4-openssl-dev xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
+  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libsqlite3-dev libcurl4-openssl-dev xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
   clang libclang-rt-14-dev libsystemd-dev help2man man-db systemd)
 missing=()
 for p in "${packages[@]}"; do

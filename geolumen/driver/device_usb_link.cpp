@@ -5,9 +5,7 @@
 
 namespace geolumen {
 
-DeviceUsbLink::~DeviceUsbLink() {
-    if (active_) SetActiveUsbTransport(nullptr);
-}
+DeviceUsbLink::~DeviceUsbLink() { halyx_usb_port_detach(transport_); }
 
 bool DeviceUsbLink::StartResponseReader() { return geolumen::StartResponseReader(); }
 
@@ -27,8 +25,7 @@ HRESULT DeviceUsbLink::ConfigureUsbTarget(IWDFDevice2* device2) {
     // A single endpoint that is not interrupt IN leaves no pipe: without it no response would ever be
     // announced, so the device cannot work and preparation fails here rather than later in silence.
     if (!transport_.HasInterruptPipe()) return E_UNEXPECTED;
-    SetActiveUsbTransport(&transport_);
-    active_ = true;
+    halyx_usb_port_attach(transport_);
     return S_OK;
 }
 
@@ -40,10 +37,7 @@ HRESULT DeviceUsbLink::StartInterruptReader() {
 }
 
 void DeviceUsbLink::DeleteUsbTarget() {
-    if (active_) {
-        SetActiveUsbTransport(nullptr);
-        active_ = false;
-    }
+    halyx_usb_port_detach(transport_);
     transport_.DeleteUsbTarget();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The device's USB side on the USB transport: the target comes from the framework device's USB target
-// factory, the transport becomes the one the message stack reaches, and the message stack's response
-// reader runs from preparation to release.
+// factory, the transport is the message stack's port from its configuration to its deletion, and the
+// message stack's response reader runs from preparation to release.
 
 #include "driver/usb_link.h"
 #include "driver/usb_transport.h"
@@ -23,8 +23,6 @@ class DeviceUsbLink final : public UsbLink {
 
   private:
     UsbTransport transport_;
-    bool active_ = false;
-    bool readerStarted_ = false;
 };
 
 }  // namespace geolumen

@@ -10,6 +10,7 @@
 
 #include "driver/sensor_ddi_link.h"
 #include "driver/usb_link.h"
+#include "driver/usb_transport.h"
 #include "platform/sensor_class_extension.h"
 
 namespace geolumen {
@@ -49,6 +50,10 @@ class DriverGlobals {
 
     [[nodiscard]] DeviceParts Parts() const;
     void SetParts(DeviceParts parts);
+
+    // The message stack's response reader, started at preparation and stopped at release through
+    // StartResponseReader and StopResponseReader; Reset leaves it alone, as no device runs then.
+    ResponseReader responseReader;
 
   private:
     DriverGlobals();

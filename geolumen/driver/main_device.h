@@ -49,8 +49,6 @@ class cMainDevice final
     void OnCleanupFile(IWDFFile* file) override;
 
     // Busy state of the device, for the queue and the sensor interface.
-    [[nodiscard]] HRESULT EnterBusyState(uint64_t bits) { return busy_.Enter(bits); }
-    void LeaveBusyState(uint64_t bits) { busy_.Leave(bits); }
     [[nodiscard]] BusyState& Busy() { return busy_; }
 
     // Posting through the class extension; failures are traced and dropped.
@@ -68,10 +66,6 @@ class cMainDevice final
     [[nodiscard]] IWDFDevice2* Device2() const;
     [[nodiscard]] UsbLink& Usb() { return *usb_; }
     [[nodiscard]] bool EventThreadRunning() const;
-
-    // The device's events: data ready and state change are set by the sensor interface.
-    Event& DataReadyEvent() { return dataReady_; }
-    Event& StateChangeEvent() { return stateChange_; }
 
   private:
     // Releases the event thread, class extension and sensor interface, and with `all` the queue and

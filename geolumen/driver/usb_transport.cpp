@@ -1,9 +1,9 @@
 #include "driver/usb_transport.h"
 
 #include <cerrno>
-#include <shared_mutex>
 #include <thread>
 
+#include "driver/driver_globals.h"
 #include "halyx/halyx_usb_transport.h"
 #include "platform/event.h"
 #include "platform/semaphore.h"
@@ -16,37 +16,19 @@ namespace {
 // Result of a transfer to a device that is no longer there.
 constexpr HRESULT kDeviceNotConnected = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 
-// The device the transport entries reach. Transfers hold the lock shared, so that replacing the device
-// waits until none of them still uses the old one.
-std::shared_mutex g_activeLock;
-UsbTransport* g_active = nullptr;
-
-// The response reader: ResponseSemaphore, the reader's exit event and its thread.
-struct ReaderState {
-    std::mutex mutex;
-    std::shared_ptr<Semaphore> semaphore;
-    std::shared_ptr<Event> exit;
-    std::thread thread;
-
-    // A process that exits, or a library unloaded, while the reader runs: stop and join it, since a thread
-    // object destroyed while joinable ends the process.
-    ~ReaderState() {
-        if (exit) exit->Set();
-        if (!thread.joinable()) return;
-        if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();
-        } else {
-            thread.join();
-        }
-    }
-};
-
-ReaderState& Reader() {
-    static ReaderState state;
-    return state;
-}
+ResponseReader& Reader() { return DriverGlobals::Get().responseReader; }
 
 }  // namespace
+
+ResponseReader::~ResponseReader() {
+    if (exit) exit->Set();
+    if (!thread.joinable()) return;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+    } else {
+        thread.join();
+    }
+}
 
 HRESULT HresultFromUsbStatus(int status) {
     if (status >= 0) return S_OK;
@@ -57,10 +39,7 @@ HRESULT HresultFromUsbStatus(int status) {
 }
 
 UsbTransport::~UsbTransport() {
-    {
-        std::unique_lock lock(g_activeLock);
-        if (g_active == this) g_active = nullptr;
-    }
+    halyx_usb_port_detach(*this);
     // The reader's callbacks point here: they must have ended, and be forgotten, before this object goes.
     if (target_) target_->ReleaseReader();
 }
@@ -146,7 +125,7 @@ HRESULT UsbTransport::StopInterruptPipe() {
 
 void UsbTransport::OnReaderCompletion(std::size_t bytesRead) {
     if (bytesRead == 0) return;
-    ReaderState& r = Reader();
+    ResponseReader& r = Reader();
     std::lock_guard lock(r.mutex);
     // At the maximum the notification is dropped: the reader still has 1000 to fetch.
     if (r.semaphore && !r.semaphore->Release(1)) {
@@ -170,45 +149,30 @@ void UsbTransport::DeleteUsbTarget() {
     pipeFound_ = false;
 }
 
-void SetActiveUsbTransport(UsbTransport* device) {
-    // The message stack talks through these two entries; they find the active device themselves.
-    static const halyx_usb_port port{UsbSendCommand, UsbReceiveResponse};
-    halyx_set_usb_port(&port);
-    std::unique_lock lock(g_activeLock);
-    g_active = device;
-}
-
-int UsbSendCommand(const std::uint8_t* buffer, std::size_t length) {
-    std::shared_lock lock(g_activeLock);
-    if (g_active == nullptr) {
-        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_DEVICE, "command not sent: no device");
-        return 0;
-    }
-    const HRESULT hr = g_active->SendEncapsulatedCommand(buffer, length);
+HalyxLinkResult UsbTransport::Send(std::span<const std::uint8_t> frame) {
+    const HRESULT hr = SendEncapsulatedCommand(frame.data(), frame.size());
     if (FAILED(hr)) {
         GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_DEVICE, "command not sent (0x%08x)",
                        static_cast<unsigned>(hr));
-        return 0;
+        return HalyxLinkResult::kTransferFailed;
     }
-    return 1;
+    return HalyxLinkResult::kOk;
 }
 
-int UsbReceiveResponse(std::uint8_t* buffer, std::size_t length, std::size_t* transferred) {
-    if (transferred == nullptr) return 0;
-    *transferred = 0;
-    std::shared_lock lock(g_activeLock);
-    if (g_active == nullptr) return 1;
-    const HRESULT hr = g_active->ReceiveEncapsulatedResponse(buffer, length, transferred);
+HalyxLinkResult UsbTransport::Receive(std::span<std::uint8_t> buffer, std::size_t& transferred) {
+    transferred = 0;
+    const HRESULT hr = ReceiveEncapsulatedResponse(buffer.data(), buffer.size(), &transferred);
     if (FAILED(hr)) {
         GEOLUMEN_TRACE(TRACE_LEVEL_WARNING, TRACE_DEVICE, "response not fetched (0x%08x)",
                        static_cast<unsigned>(hr));
-        *transferred = 0;
+        transferred = 0;
+        return HalyxLinkResult::kTransferFailed;
     }
-    return 1;
+    return HalyxLinkResult::kOk;
 }
 
 Semaphore* ResponseSemaphore() {
-    ReaderState& r = Reader();
+    ResponseReader& r = Reader();
     std::lock_guard lock(r.mutex);
     return r.semaphore.get();
 }
@@ -219,7 +183,7 @@ bool StartResponseReader() {
 }
 
 bool StartResponseReaderWith(std::function<void(Semaphore&, Event&)> body) {
-    ReaderState& r = Reader();
+    ResponseReader& r = Reader();
     std::lock_guard lock(r.mutex);
     if (r.thread.joinable()) return true;
     r.semaphore = std::make_shared<Semaphore>(0, kResponseSemaphoreMaximum);
@@ -240,7 +204,7 @@ bool StartResponseReaderWith(std::function<void(Semaphore&, Event&)> body) {
 
 bool StopResponseReader(UsbTransport* device) {
     if (device != nullptr) (void)device->StopInterruptPipe();
-    ReaderState& r = Reader();
+    ResponseReader& r = Reader();
     std::thread thread;
     std::shared_ptr<Event> exit;
     {

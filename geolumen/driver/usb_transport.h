@@ -4,16 +4,17 @@
 // a waiting response by completing a read on its interrupt IN pipe. Each such completion counts up
 // ResponseSemaphore, on which the message stack's reader thread waits.
 //
-// UsbTransport is the USB part of the device object; the device that owns the sensor interface makes its
-// UsbTransport the active one, and hands the message stack UsbSendCommand and UsbReceiveResponse as its
-// port.
+// UsbTransport is the USB part of the device object and the message stack's port: the device attaches it
+// to the stack while its USB target is configured.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include "halyx/halyx_mux.h"
 #include "platform/hresult.h"
 #include "platform/usb_target.h"
 
@@ -31,12 +32,19 @@ inline constexpr std::int32_t kResponseSemaphoreMaximum = 1000;
 // HRESULT of a platform result (0 or a negative errno value).
 [[nodiscard]] HRESULT HresultFromUsbStatus(int status);
 
-class UsbTransport {
+class UsbTransport final : public HalyxUsbPort {
   public:
     UsbTransport() = default;
     UsbTransport(const UsbTransport&) = delete;
     UsbTransport& operator=(const UsbTransport&) = delete;
+    // Detaches itself from the message stack when it is still attached.
     ~UsbTransport();
+
+    // The port: one SEND_ENCAPSULATED_COMMAND per frame, one GET_ENCAPSULATED_RESPONSE per fetch.
+    // kTransferFailed without a target or when the transfer failed (traced with its HRESULT), so that
+    // the stack reports the failure instead of waiting for an answer that cannot come.
+    HalyxLinkResult Send(std::span<const std::uint8_t> frame) override;
+    HalyxLinkResult Receive(std::span<std::uint8_t> buffer, std::size_t& transferred) override;
 
     // Takes the USB target device, keeps the last interface and requires it to have exactly one
     // endpoint; keeps that endpoint as the interrupt pipe when it is an interrupt IN endpoint.
@@ -70,16 +78,21 @@ class UsbTransport {
     std::atomic<HRESULT> lastReaderFailure_{S_OK};
 };
 
-// Makes `device` the one the transport entries reach (null: none, as before preparation or after
-// release). The caller keeps it alive until it is replaced.
-void SetActiveUsbTransport(UsbTransport* device);
+// The response reader: ResponseSemaphore, the reader's exit event and its thread. The driver has one, in
+// DriverGlobals; the functions below start and stop it.
+struct ResponseReader {
+    ResponseReader() = default;
+    ResponseReader(const ResponseReader&) = delete;
+    ResponseReader& operator=(const ResponseReader&) = delete;
+    // A process that exits, or a library unloaded, while the reader runs: stops and joins it, since a
+    // thread object destroyed while joinable ends the process.
+    ~ResponseReader();
 
-// Sends one message. 1 when it went out; 0 when there is no device or the transfer failed, so that the
-// message stack can report the failure instead of waiting for an answer that cannot come.
-[[nodiscard]] int UsbSendCommand(const std::uint8_t* buffer, std::size_t length);
-// Fetches one response into buffer. 0 when `transferred` is null; else 1, with *transferred the byte
-// count (0 when there is no device or the transfer failed).
-[[nodiscard]] int UsbReceiveResponse(std::uint8_t* buffer, std::size_t length, std::size_t* transferred);
+    std::mutex mutex;
+    std::shared_ptr<Semaphore> semaphore;  // guarded by mutex, as are the two below
+    std::shared_ptr<Event> exit;
+    std::thread thread;
+};
 
 // The semaphore between interrupt completions and the reader thread; null while no reader runs.
 [[nodiscard]] Semaphore* ResponseSemaphore();

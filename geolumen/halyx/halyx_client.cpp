@@ -103,10 +103,10 @@ void WriteDebugLine(const char* direction, std::uint8_t type, unsigned transacti
 // Reads the description's facts into a new client; the caller owns it.
 int NewClient(const halyx_service_desc* desc, std::unique_ptr<halyx_client>& out) {
     auto client = std::make_unique<halyx_client>();
-    int r = halyx_service_number(desc, &client->service);
-    if (r == 0) r = halyx_idl_version(desc, &client->idl_version);
-    if (r == 0) r = halyx_max_message_length(desc, &client->max_message_length);
-    if (r != 0) return r;
+    HalyxIdlResult r = halyx_service_number(desc, &client->service);
+    if (r == HalyxIdlResult::kOk) r = halyx_idl_version(desc, &client->idl_version);
+    if (r == HalyxIdlResult::kOk) r = halyx_max_message_length(desc, &client->max_message_length);
+    if (r != HalyxIdlResult::kOk) return halyx_idl_code(r);
     if (client->service > 0xFF || client->idl_version > 0xFF) return kHalyxErrArgument;
     client->desc = desc;
     out = std::move(client);
@@ -166,20 +166,20 @@ void LeaveCall(halyx_client* client) {
 int EncodeAndSend(halyx_client* client, std::uint32_t kind, std::uint16_t transaction,
                   std::uint16_t message_id, const void* structure, std::uint32_t structure_length) {
     std::uint32_t size = 0;
-    int r = halyx_message_struct_size(client->desc, kind, message_id, &size);
-    if (r != 0) return r;
+    HalyxIdlResult r = halyx_message_struct_size(client->desc, kind, message_id, &size);
+    if (r != HalyxIdlResult::kOk) return halyx_idl_code(r);
     if (size != structure_length || (structure == nullptr && structure_length != 0)) return kHalyxErrArgument;
     std::uint32_t max_length = 0;
     if (structure != nullptr && structure_length != 0) {
         r = halyx_max_encoded_length(client->desc, kind, message_id, &max_length);
-        if (r != 0) return r;
+        if (r != HalyxIdlResult::kOk) return halyx_idl_code(r);
     }
     std::vector<std::uint8_t> message(kHalyxMessageHeaderSize + max_length, 0);
     std::uint32_t encoded = 0;
     if (max_length != 0) {
         r = halyx_encode_tlvs(client->desc, kind, message_id, structure,
                               message.data() + kHalyxMessageHeaderSize, max_length, &encoded);
-        if (r != 0) return r;
+        if (r != HalyxIdlResult::kOk) return halyx_idl_code(r);
     }
     halyx_message_header h;
     h.type = static_cast<std::uint8_t>(2 * kind);
@@ -188,9 +188,9 @@ int EncodeAndSend(halyx_client* client, std::uint32_t kind, std::uint16_t transa
     h.length = static_cast<std::uint16_t>(encoded);
     h.Write(message.data());
     WriteDebugLine("TX", h.type, h.transaction_id, h.message_id, static_cast<int>(h.length));
-    const int sent = client->ops->send(client->connection, client->address, message.data(),
-                                       kHalyxMessageHeaderSize + encoded);
-    return sent != 0 ? kHalyxErrSend : kHalyxOk;
+    const HalyxLinkResult sent = client->ops->send(client->connection, client->address, message.data(),
+                                                   kHalyxMessageHeaderSize + encoded);
+    return sent != HalyxLinkResult::kOk ? kHalyxErrSend : kHalyxOk;
 }
 
 int StartRequest(halyx_client* client, Delivery delivery, std::uint16_t message_id, const void* request,
@@ -237,8 +237,8 @@ void DeliverResponse(halyx_client* client, const PendingPtr& rec, const std::uin
     switch (rec->delivery) {
         case Delivery::kSyncDecode:
             Deliver(client, rec,
-                    halyx_decode_tlvs(client->desc, kHalyxKindResponse, rec->message_id, payload, length,
-                                      rec->response, rec->response_length));
+                    halyx_idl_code(halyx_decode_tlvs(client->desc, kHalyxKindResponse, rec->message_id,
+                                                     payload, length, rec->response, rec->response_length)));
             break;
         case Delivery::kSyncRaw:
             if (copied != 0) std::memcpy(rec->response, payload, copied);
@@ -246,8 +246,9 @@ void DeliverResponse(halyx_client* client, const PendingPtr& rec, const std::uin
             Deliver(client, rec, kHalyxOk);
             break;
         case Delivery::kAsyncDecode: {
-            const int r = halyx_decode_tlvs(client->desc, kHalyxKindResponse, rec->message_id, payload,
-                                            length, rec->response, rec->response_length);
+            const int r =
+                halyx_idl_code(halyx_decode_tlvs(client->desc, kHalyxKindResponse, rec->message_id, payload,
+                                                 length, rec->response, rec->response_length));
             if (rec->decode_cb)
                 rec->decode_cb(client, rec->message_id, rec->response, rec->response_length, rec->cb_data, r);
             break;
@@ -318,9 +319,9 @@ int halyx_find_service_instances(const halyx_service_desc* desc, halyx_service_i
     if (desc == nullptr || count == nullptr) return kHalyxErrArgument;
     std::uint32_t service = 0;
     std::uint32_t version = 0;
-    int r = halyx_service_number(desc, &service);
-    if (r == 0) r = halyx_idl_version(desc, &version);
-    if (r != 0) return r;
+    HalyxIdlResult r = halyx_service_number(desc, &service);
+    if (r == HalyxIdlResult::kOk) r = halyx_idl_version(desc, &version);
+    if (r != HalyxIdlResult::kOk) return halyx_idl_code(r);
     const std::uint32_t room = (capacity != nullptr && instances != nullptr) ? *capacity : 0;
     std::uint32_t written = 0;
     std::uint32_t total = 0;
@@ -509,8 +510,9 @@ int halyx_request_raw_async(halyx_client* client, std::uint16_t message_id, cons
 int halyx_decode_message(halyx_client* client, int kind, std::uint16_t message_id, const void* payload,
                          std::uint32_t length, void* output, std::uint32_t output_length) {
     if (client == nullptr) return kHalyxErrArgument;
-    return halyx_decode_tlvs(client->desc, static_cast<std::uint32_t>(kind), message_id,
-                             static_cast<const std::uint8_t*>(payload), length, output, output_length);
+    return halyx_idl_code(halyx_decode_tlvs(client->desc, static_cast<std::uint32_t>(kind), message_id,
+                                            static_cast<const std::uint8_t*>(payload), length, output,
+                                            output_length));
 }
 
 int halyx_client_receive(halyx_client* client, const std::uint8_t* message, std::size_t length) {

@@ -156,10 +156,12 @@ int CtlSend(const halyx_ctl_request_desc& desc, std::uint16_t message_id, std::u
     h.length = static_cast<std::uint16_t>(length);
     std::uint8_t* message = area - kHalyxCtlHeaderSize;
     h.Write(message);
-    const int r =
+    const HalyxLinkResult sent =
         halyx_mux_send(desc.instance, kHalyxControlService, 0, message, length + kHalyxCtlHeaderSize);
+    const int r = halyx_link_code(sent);
     if (r < 0) {
-        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "control message 0x%x not sent (%d)", message_id, r);
+        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "control message 0x%x not sent (%s)", message_id,
+                       halyx_link_text(sent));
         if (txn) {
             {
                 std::lock_guard lock(inst.pending_lock);

@@ -1,38 +1,50 @@
 #include "halyx/halyx_mux.h"
 
-#include <atomic>
+#include <algorithm>
 
 #include "halyx/halyx_ctl.h"
 #include "halyx/halyx_mux_state.h"
+#include "platform/immortal.h"
 #include "platform/trace.h"
 
 namespace geolumen {
 
-HalyxMuxState& HalyxMux() {
-    static HalyxMuxState state;
-    return state;
+// Never destroyed: the reader and slot threads that the static teardown stops still pass through it.
+HalyxMuxState& HalyxMux() { return Immortal<HalyxMuxState>(); }
+
+void halyx_usb_port_attach(HalyxUsbPort& port) {
+    HalyxMuxState& s = HalyxMux();
+    std::unique_lock lock(s.usb_port_lock);
+    s.usb_port = &port;
 }
 
-namespace {
-
-// Read by the reader and the senders, replaced by the driver as devices come and go.
-std::atomic<const halyx_usb_port*> g_port{nullptr};
-
-}  // namespace
-
-void halyx_set_usb_port(const halyx_usb_port* port) { g_port = port; }
-
-int halyx_usb_port_send(const std::uint8_t* buffer, std::size_t length) {
-    const halyx_usb_port* port = g_port.load();
-    if (port == nullptr || port->send == nullptr) return 0;
-    return port->send(buffer, length) == 1 ? 1 : 0;
+void halyx_usb_port_detach(const HalyxUsbPort& port) {
+    HalyxMuxState& s = HalyxMux();
+    std::unique_lock lock(s.usb_port_lock);
+    if (s.usb_port == &port) s.usb_port = nullptr;
 }
 
-std::size_t halyx_usb_port_receive(std::uint8_t* buffer, std::size_t length) {
-    const halyx_usb_port* port = g_port.load();
+HalyxLinkResult halyx_usb_port_send(std::span<const std::uint8_t> frame) {
+    HalyxMuxState& s = HalyxMux();
+    std::shared_lock lock(s.usb_port_lock);
+    if (s.usb_port == nullptr) {
+        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "frame not sent: no port");
+        return HalyxLinkResult::kNoPort;
+    }
+    return s.usb_port->Send(frame) == HalyxLinkResult::kOk ? HalyxLinkResult::kOk
+                                                           : HalyxLinkResult::kTransferFailed;
+}
+
+HalyxLinkResult halyx_usb_port_receive(std::span<std::uint8_t> buffer, std::size_t& transferred) {
+    transferred = 0;
+    HalyxMuxState& s = HalyxMux();
+    std::shared_lock lock(s.usb_port_lock);
+    if (s.usb_port == nullptr) return HalyxLinkResult::kNoPort;
     std::size_t n = 0;
-    if (port == nullptr || port->receive == nullptr || port->receive(buffer, length, &n) != 1) return 0;
-    return n;
+    if (s.usb_port->Receive(buffer, n) != HalyxLinkResult::kOk) return HalyxLinkResult::kTransferFailed;
+    // A port that claims more than the buffer holds is not believed beyond it.
+    transferred = std::min(n, buffer.size());
+    return HalyxLinkResult::kOk;
 }
 
 void halyx_mux_header::Write(std::uint8_t* out) const {
@@ -60,13 +72,15 @@ namespace {
 bool ValidInstance(int index) { return index >= 0 && index < kHalyxMuxInstanceCount; }
 
 // Binds the instance's receive buffer to the port: only instance 0, once, with a handler registered.
-int BindPort(int index) {
+HalyxLinkResult BindPort(int index) {
     HalyxMuxState& s = HalyxMux();
     std::lock_guard lock(s.port_lock);
-    if (index != 0 || s.handler == nullptr || s.bound) return kHalyxErrArgument;
+    if (index != 0) return HalyxLinkResult::kNotBindable;
+    if (s.handler == nullptr) return HalyxLinkResult::kNotOpen;
+    if (s.bound) return HalyxLinkResult::kPortBound;
     s.bound_buffer.assign(kHalyxMaxReceive, 0);
     s.bound = true;
-    return kHalyxOk;
+    return HalyxLinkResult::kOk;
 }
 
 void halyx_mux_init() {
@@ -79,24 +93,25 @@ void halyx_mux_init() {
 
 }  // namespace
 
-int halyx_mux_start() {
+HalyxLinkResult halyx_mux_start() {
     halyx_mux_init();
-    const int r = halyx_mux_open_instance(0);
-    if (r != kHalyxOk)
-        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "multiplexer instance 0 not opened (%d)", r);
+    const HalyxLinkResult r = halyx_mux_open_instance(0);
+    if (r != HalyxLinkResult::kOk)
+        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "multiplexer instance 0 not opened (%s)",
+                       halyx_link_text(r));
     return r;
 }
 
-int halyx_mux_open_instance(int index) {
-    if (!ValidInstance(index)) return kHalyxErrArgument;
+HalyxLinkResult halyx_mux_open_instance(int index) {
+    if (!ValidInstance(index)) return HalyxLinkResult::kBadArgument;
     HalyxMuxInstance& inst = HalyxMux().instances[static_cast<std::size_t>(index)];
-    int result = kHalyxOk;
+    HalyxLinkResult result = HalyxLinkResult::kOk;
     {
         std::lock_guard lock(inst.receive_lock);
-        if (inst.open) return kHalyxErrArgument;
+        if (inst.open) return HalyxLinkResult::kAlreadyOpen;
         inst.open = true;
         result = BindPort(index);
-        if (result != kHalyxOk) inst.open = false;
+        if (result != HalyxLinkResult::kOk) inst.open = false;
     }
     if (inst.open) {
         const int r = halyx_ctl_send_sync_ind(index);
@@ -122,11 +137,11 @@ void halyx_mux_stop() {
 
 bool halyx_mux_is_open(int index) { return ValidInstance(index) && HalyxMux().instances[index].open; }
 
-int halyx_mux_send(int instance, std::uint8_t service, std::uint8_t client_id, std::uint8_t* message,
-                   std::size_t length) {
-    if (!ValidInstance(instance) || message == nullptr) return kHalyxErrArgument;
+HalyxLinkResult halyx_mux_send(int instance, std::uint8_t service, std::uint8_t client_id,
+                               std::uint8_t* message, std::size_t length) {
+    if (!ValidInstance(instance) || message == nullptr) return HalyxLinkResult::kBadArgument;
     // The length field counts the 5 header bytes after the interface byte and must fit 16 bits.
-    if (length > 0xFFFF - 5) return kHalyxErrArgument;
+    if (length > 0xFFFF - 5) return HalyxLinkResult::kBadArgument;
     std::uint8_t* frame = message - kHalyxMuxHeaderSize;
     halyx_mux_header h;
     h.length = static_cast<std::uint16_t>(length + 5);
@@ -136,38 +151,37 @@ int halyx_mux_send(int instance, std::uint8_t service, std::uint8_t client_id, s
 
     HalyxMuxInstance& inst = HalyxMux().instances[static_cast<std::size_t>(instance)];
     std::lock_guard lock(inst.send_lock);
-    if (!inst.open) return kHalyxErrNotOpen;
-    if (halyx_usb_port_send(frame, length + kHalyxMuxHeaderSize) != 1) return kHalyxErrSend;
-    return kHalyxOk;
+    if (!inst.open) return HalyxLinkResult::kNotOpen;
+    return halyx_usb_port_send({frame, length + kHalyxMuxHeaderSize});
 }
 
-int halyx_mux_receive(int instance, std::uint8_t* buffer, std::size_t count) {
-    if (!ValidInstance(instance) || buffer == nullptr) return 0;
+HalyxLinkResult halyx_mux_receive(int instance, std::uint8_t* buffer, std::size_t count) {
+    if (!ValidInstance(instance) || buffer == nullptr) return HalyxLinkResult::kBadArgument;
     HalyxMuxInstance& inst = HalyxMux().instances[static_cast<std::size_t>(instance)];
-    if (!inst.open) return 0;
+    if (!inst.open) return HalyxLinkResult::kNotOpen;
     const auto header = halyx_mux_header::Read({buffer, count});
     if (!header) {
         GEOLUMEN_TRACE(TRACE_LEVEL_WARNING, TRACE_HALYX,
                        "frame of %zu bytes dropped: shorter than its header", count);
-        return 0;
+        return HalyxLinkResult::kShortFrame;
     }
     if (header->interface_type != 0x01 || header->length != count - 1) {
         GEOLUMEN_TRACE(TRACE_LEVEL_WARNING, TRACE_HALYX, "frame dropped: type %u, length %u for %zu bytes",
                        header->interface_type, header->length, count);
-        return 0;
+        return HalyxLinkResult::kBadFrameHeader;
     }
-    if (header->service >= kHalyxServiceCount) return 0;
+    if (header->service >= kHalyxServiceCount) return HalyxLinkResult::kUnknownService;
 
     std::lock_guard lock(inst.receive_lock);
-    if (header->client_id == kHalyxBroadcastClient) return 0;
-    if (header->service != kHalyxControlService) return 1;
+    if (header->client_id == kHalyxBroadcastClient) return HalyxLinkResult::kBroadcast;
+    if (header->service != kHalyxControlService) return HalyxLinkResult::kOk;
     halyx_ctl_receive(
         instance, std::span<const std::uint8_t>(buffer + kHalyxMuxHeaderSize, count - kHalyxMuxHeaderSize));
-    return 0;
+    return HalyxLinkResult::kControlMessage;
 }
 
-int halyx_port_receive(std::uint8_t* buffer, std::size_t count, int index) {
-    if (index != 0) return -1;
+HalyxLinkResult halyx_port_receive(std::uint8_t* buffer, std::size_t count, int index) {
+    if (index != 0) return HalyxLinkResult::kOtherInstance;
     HalyxMuxState& s = HalyxMux();
     halyx_port_receive_handler handler = nullptr;
     {
@@ -175,8 +189,8 @@ int halyx_port_receive(std::uint8_t* buffer, std::size_t count, int index) {
         s.current_buffer = buffer;
         handler = s.handler;
     }
-    if (handler == nullptr) return 0;
-    return handler(index, buffer, count) == 1 ? 1 : 0;
+    if (handler == nullptr) return HalyxLinkResult::kNotOpen;
+    return handler(index, buffer, count);
 }
 
 }  // namespace geolumen

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "halyx/halyx_link_result.h"
 #include "halyx/halyx_services.h"
 #include "halyx/halyx_status.h"
 #include "platform/cdc_wdm_stream_framer.h"
@@ -45,43 +46,61 @@ struct halyx_mux_header {
 [[nodiscard]] StreamFrameCheck halyx_mux_frame_check(std::span<const std::uint8_t> bytes,
                                                      StreamFrameEvidence evidence);
 
-using halyx_port_receive_handler = int (*)(int instance, std::uint8_t* buffer, std::size_t count);
+using halyx_port_receive_handler = HalyxLinkResult (*)(int instance, std::uint8_t* buffer, std::size_t count);
 
-// The USB channel the stack talks through, handed in by the driver that owns the device, so that the stack
-// never reaches up into it. `send` puts one whole frame out: 1 when it went, 0 when it did not. `receive`
-// fetches one response: 1 with *transferred its byte count (0 when nothing came), 0 without `transferred`.
-struct halyx_usb_port {
-    int (*send)(const std::uint8_t* buffer, std::size_t length) = nullptr;
-    int (*receive)(std::uint8_t* buffer, std::size_t length, std::size_t* transferred) = nullptr;
+// The USB channel the stack talks through. The driver's USB transport implements it and attaches it while
+// its device is configured, so that the stack never reaches up into the driver. Sends come one at a time
+// (the multiplexer's send lock), fetches from the reader thread; a send and a fetch may run at once.
+class HalyxUsbPort {
+  public:
+    // Puts one whole frame out: kOk when it went, else kTransferFailed.
+    virtual HalyxLinkResult Send(std::span<const std::uint8_t> frame) = 0;
+    // Fetches one response into `buffer`: kOk with `transferred` its byte count (0 when nothing was
+    // waiting), else kTransferFailed with `transferred` 0.
+    virtual HalyxLinkResult Receive(std::span<std::uint8_t> buffer, std::size_t& transferred) = 0;
+
+  protected:
+    HalyxUsbPort() = default;
+    HalyxUsbPort(const HalyxUsbPort&) = default;
+    HalyxUsbPort& operator=(const HalyxUsbPort&) = default;
+    ~HalyxUsbPort() = default;
 };
 
-// Makes `port` the stack's channel; the caller keeps it alive until it is replaced. Without a port (null,
-// or a member left null) a send fails and a fetch brings nothing, as with no device.
-void halyx_set_usb_port(const halyx_usb_port* port);
-// Sends one frame through the port: 1 when it went out.
-[[nodiscard]] int halyx_usb_port_send(const std::uint8_t* buffer, std::size_t length);
-// Fetches one response through the port into `buffer`; its byte count, 0 when nothing came.
-[[nodiscard]] std::size_t halyx_usb_port_receive(std::uint8_t* buffer, std::size_t length);
+// Makes `port` the stack's channel, in place of any other. The stack holds it until it is detached; the
+// owner keeps it alive until then. Neither call may be made from inside the port's own operations.
+void halyx_usb_port_attach(HalyxUsbPort& port);
+// Detaches `port` when it is the attached one (another one stays). Once this returns no transfer runs on
+// it any more, so that its owner may let it go; until another port is attached a send gives kNoPort and a
+// fetch brings nothing.
+void halyx_usb_port_detach(const HalyxUsbPort& port);
+// Sends one frame through the attached port.
+[[nodiscard]] HalyxLinkResult halyx_usb_port_send(std::span<const std::uint8_t> frame);
+// Fetches one response through the attached port into `buffer`: kOk with `transferred` its byte count
+// (0 when nothing was waiting), else why nothing could be fetched (kNoPort, kTransferFailed).
+[[nodiscard]] HalyxLinkResult halyx_usb_port_receive(std::span<std::uint8_t> buffer,
+                                                     std::size_t& transferred);
 
-// halyx_mux_init + halyx_mux_open_instance(0); 0 when instance 0 is open.
-[[nodiscard]] int halyx_mux_start();
-// Opens an instance and sends the control sync message; only instance 0 can bind the port.
-[[nodiscard]] int halyx_mux_open_instance(int index);
+// halyx_mux_init + halyx_mux_open_instance(0).
+[[nodiscard]] HalyxLinkResult halyx_mux_start();
+// Opens an instance and sends the control sync message: kBadArgument (instance above 12), kAlreadyOpen,
+// kNotBindable (only instance 0 binds the port) or kPortBound (started twice without a stop).
+[[nodiscard]] HalyxLinkResult halyx_mux_open_instance(int index);
 // Closes every instance and forgets client ids, owners and pending control transactions, failing their
-// waiters, so that a later halyx_mux_start finds the stack as new.
+// waiters, so that a later halyx_mux_start finds the stack as new. The port stays attached: it is the
+// device's. After the stop every send gives kNotOpen and every received frame is dropped.
 void halyx_mux_stop();
 [[nodiscard]] bool halyx_mux_is_open(int index);
 
 // Sends `length` message bytes at `message`; the 6 bytes in front of it belong to the caller and receive
-// the multiplex header. 0, kHalyxErrArgument (instance above 12), kHalyxErrNotOpen, or kHalyxErrSend when
-// the USB transfer failed.
-[[nodiscard]] int halyx_mux_send(int instance, std::uint8_t service, std::uint8_t client_id,
-                                 std::uint8_t* message, std::size_t length);
-// Routes one received frame: 1 when it is a user-service message for the slot thread, 0 when it was
-// handled here or dropped.
-[[nodiscard]] int halyx_mux_receive(int instance, std::uint8_t* buffer, std::size_t count);
-// The port's entry for a received frame of instance 0: 1 when the handler returned 1, else 0; -1 for
-// another instance.
-[[nodiscard]] int halyx_port_receive(std::uint8_t* buffer, std::size_t count, int index);
+// the multiplex header. kBadArgument (instance above 12, no message, longer than the length field holds),
+// kNotOpen, or what the port said (kNoPort, kTransferFailed).
+[[nodiscard]] HalyxLinkResult halyx_mux_send(int instance, std::uint8_t service, std::uint8_t client_id,
+                                             std::uint8_t* message, std::size_t length);
+// Routes one received frame: kOk when it is a user-service message for the slot thread; kControlMessage
+// when it was handled here; else why it was dropped.
+[[nodiscard]] HalyxLinkResult halyx_mux_receive(int instance, std::uint8_t* buffer, std::size_t count);
+// The port's entry for a received frame: the receive handler's result for instance 0, kOtherInstance for
+// another one, kNotOpen before the first start.
+[[nodiscard]] HalyxLinkResult halyx_port_receive(std::uint8_t* buffer, std::size_t count, int index);
 
 }  // namespace geolumen

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "halyx/halyx_ctl.h"
@@ -55,7 +56,12 @@ struct HalyxMuxState {
     std::mutex owner_lock;
     std::vector<std::uint32_t> owners;  // guarded by owner_lock
 
-    // The port: its receive handler, and the buffer bound to instance 0.
+    // The attached USB port. Transfers hold the lock shared for as long as they use the port, so that a
+    // detach waits until none of them still does.
+    std::shared_mutex usb_port_lock;
+    HalyxUsbPort* usb_port = nullptr;  // guarded by usb_port_lock
+
+    // The port's receive side: its handler, and the buffer bound to instance 0.
     std::mutex port_lock;
     halyx_port_receive_handler handler = nullptr;
     bool bound = false;

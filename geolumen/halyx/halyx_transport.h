@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "halyx/halyx_link_result.h"
+
 namespace geolumen {
 
 struct halyx_client;
@@ -26,9 +28,9 @@ struct halyx_transport_ops {
     // client id) is set up. Null on failure.
     halyx_usb_connection* (*open)(void* transport_data, halyx_client* client, std::uint8_t service,
                                   const std::uint8_t* address, bool wants_receive);
-    // Sends one message (message header + payload); 0 on success, -1 otherwise.
-    int (*send)(halyx_usb_connection* connection, const std::uint8_t* address, const std::uint8_t* message,
-                std::size_t length);
+    // Sends one message (message header + payload): kOk, or why it did not go.
+    HalyxLinkResult (*send)(halyx_usb_connection* connection, const std::uint8_t* address,
+                            const std::uint8_t* message, std::size_t length);
     // Releases the connection's client id, closes its slot, tells the client and frees the connection.
     void (*close)(halyx_usb_connection* connection);
     // Number of instances of `service` (0 or 1). When `capacity` is given, it receives that number and at

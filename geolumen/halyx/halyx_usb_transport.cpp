@@ -259,10 +259,10 @@ halyx_usb_connection* halyx_usb_transport_open(void* transport_data, halyx_clien
     return connection.release();
 }
 
-int halyx_usb_transport_send(halyx_usb_connection* connection, const std::uint8_t* /*address*/,
-                             const std::uint8_t* message, std::size_t length) {
-    if (connection == nullptr) return -1;
-    return halyx_usb_slot_send(message, length) == 1 ? 0 : -1;
+HalyxLinkResult halyx_usb_transport_send(halyx_usb_connection* connection, const std::uint8_t* /*address*/,
+                                         const std::uint8_t* message, std::size_t length) {
+    if (connection == nullptr) return HalyxLinkResult::kBadArgument;
+    return halyx_usb_slot_send(message, length);
 }
 
 void halyx_usb_transport_close(halyx_usb_connection* connection) {
@@ -317,11 +317,11 @@ void halyx_usb_set_reader_running(bool running) {
 
 bool halyx_usb_reader_running() { return g_readerRunning; }
 
-int halyx_usb_transport_start() {
+HalyxLinkResult halyx_usb_transport_start() {
     // halyx_usb_port_init: the registration keeps the first one. Slots need no buffer of their own: each
     // holds a reference to the reader's buffer of the message it handles.
     halyx_transport_register(&kUsbTransportOps, &g_transportData);
-    return kHalyxOk;
+    return HalyxLinkResult::kOk;
 }
 
 std::uintptr_t halyx_usb_slot_open(halyx_slot_receive callback, void* data,
@@ -352,14 +352,14 @@ std::uintptr_t halyx_usb_slot_open(halyx_slot_receive callback, void* data,
     return handle;
 }
 
-int halyx_usb_slot_close(std::uintptr_t handle) {
-    if (handle == 0 || handle > kHalyxMaxSlots) return 0;
+HalyxLinkResult halyx_usb_slot_close(std::uintptr_t handle) {
+    if (handle == 0 || handle > kHalyxMaxSlots) return HalyxLinkResult::kBadArgument;
     SlotTable& table = Slots();
     std::unique_ptr<halyx_usb_slot> slot;
     {
         std::lock_guard lock(table.mutex);
         slot = std::move(table.slots[handle - 1]);
-        if (!slot) return 0;
+        if (!slot) return HalyxLinkResult::kNoSlot;
         --table.count;
     }
     slot->exit.Set();
@@ -367,37 +367,41 @@ int halyx_usb_slot_close(std::uintptr_t handle) {
         // Closed from its own callback: the thread ends by itself once the callback returns.
         std::lock_guard lock(table.mutex);
         table.orphans.push_back(std::move(slot));
-        return 1;
+        return HalyxLinkResult::kOk;
     }
     JoinOrphans();
     (void)slot->stopped.Wait(INFINITE);
     slot->thread.join();
-    return 1;
+    return HalyxLinkResult::kOk;
 }
 
-int halyx_usb_slot_send(const std::uint8_t* message, std::size_t length) {
+HalyxLinkResult halyx_usb_slot_send(const std::uint8_t* message, std::size_t length) {
     // The multiplex length field has 16 bits.
-    if (message == nullptr || length > 0xFFFF - kHalyxMuxHeaderSize) return 0;
+    if (message == nullptr || length > 0xFFFF - kHalyxMuxHeaderSize) return HalyxLinkResult::kBadArgument;
     std::vector<std::uint8_t> frame(length + kHalyxMuxHeaderSize, 0);
     std::memcpy(frame.data() + kHalyxMuxHeaderSize, message, length);
-    const int r = halyx_mux_send(0, kHalyxLocationService, halyx_location_client_id(),
-                                 frame.data() + kHalyxMuxHeaderSize, length);
-    if (r < 0) GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "message not sent (%d)", r);
-    return r == kHalyxOk ? 1 : 0;
+    const HalyxLinkResult r = halyx_mux_send(0, kHalyxLocationService, halyx_location_client_id(),
+                                             frame.data() + kHalyxMuxHeaderSize, length);
+    if (r != HalyxLinkResult::kOk)
+        GEOLUMEN_TRACE(TRACE_LEVEL_ERROR, TRACE_HALYX, "message not sent (%s)", halyx_link_text(r));
+    return r;
 }
 
-int halyx_usb_read_one(std::uint8_t* buffer, std::size_t size, std::size_t& count) {
+HalyxLinkResult halyx_usb_read_one(std::uint8_t* buffer, std::size_t size, std::size_t& count) {
     count = 0;
-    std::size_t n = halyx_usb_port_receive(buffer, size);
-    if (n == 0) return 0;
-    n = std::min(n, size);
+    std::size_t n = 0;
+    const HalyxLinkResult fetched = halyx_usb_port_receive({buffer, size}, n);
+    if (fetched != HalyxLinkResult::kOk) return fetched;
+    if (n == 0) return HalyxLinkResult::kNothingReceived;
     // The modem's own sync message (control service, message id 0x27) is of no use to the driver.
-    if (n > 8 && buffer[4] == kHalyxControlService && buffer[8] == kHalyxCtlSync) return 0;
-    if (halyx_port_receive(buffer, n, 0) != 1) return 0;
+    if (n > 8 && buffer[4] == kHalyxControlService && buffer[8] == kHalyxCtlSync)
+        return HalyxLinkResult::kModemSync;
+    const HalyxLinkResult routed = halyx_port_receive(buffer, n, 0);
+    if (routed != HalyxLinkResult::kOk) return routed;
     // A user-service message must at least hold its message header.
-    if (n < kHalyxMuxHeaderSize + kHalyxMessageHeaderSize) return 0;
+    if (n < kHalyxMuxHeaderSize + kHalyxMessageHeaderSize) return HalyxLinkResult::kNoMessageHeader;
     count = n;
-    return 1;
+    return HalyxLinkResult::kOk;
 }
 
 namespace {
@@ -433,7 +437,7 @@ void halyx_usb_reader_thread(Semaphore& responses, Event& exit) {
         if (Channel().Outstanding() && !SettleOffer(exit, offerDeadline, buffer)) return;
         if (!buffer) buffer = std::make_shared<std::vector<std::uint8_t>>(kHalyxReaderBufferSize, 0);
         std::size_t count = 0;
-        if (halyx_usb_read_one(buffer->data(), kHalyxUsbReadSize, count) != 1) continue;
+        if (halyx_usb_read_one(buffer->data(), kHalyxUsbReadSize, count) != HalyxLinkResult::kOk) continue;
         if (!Channel().Offer(buffer, kHalyxMuxHeaderSize, count - kHalyxMuxHeaderSize)) {
             GEOLUMEN_TRACE(TRACE_LEVEL_WARNING, TRACE_HALYX, "message dropped: no slot thread waits");
             continue;

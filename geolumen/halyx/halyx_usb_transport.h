@@ -27,16 +27,18 @@ inline constexpr std::size_t kHalyxMaxSlots = 8;
 // Receives one user-service message (message header + payload) on the slot thread.
 using halyx_slot_receive = void (*)(void* data, const std::uint8_t* message, std::size_t length);
 
-// halyx_usb_port_init: registers the USB transport with its data (a second registration is ignored).
-[[nodiscard]] int halyx_usb_transport_start();
+// halyx_usb_port_init: registers the USB transport with its data (a second registration is ignored);
+// kOk.
+[[nodiscard]] HalyxLinkResult halyx_usb_transport_start();
 
-// Slots: at most one per open client.
+// Slots: at most one per open client. The handle of the new slot; 0 when none could be opened.
 [[nodiscard]] std::uintptr_t halyx_usb_slot_open(halyx_slot_receive callback, void* data,
                                                  halyx_usb_connection* connection);
-[[nodiscard]] int halyx_usb_slot_close(std::uintptr_t handle);
-// Sends a message of the location service with the location client id; 1 on success, 0 when the
-// multiplexer refused it or the USB transfer failed.
-[[nodiscard]] int halyx_usb_slot_send(const std::uint8_t* message, std::size_t length);
+// kOk, kBadArgument for a handle no slot can have, kNoSlot when none is open under it.
+[[nodiscard]] HalyxLinkResult halyx_usb_slot_close(std::uintptr_t handle);
+// Sends a message of the location service with the location client id: kOk, kBadArgument (no message,
+// longer than the length field holds), or what the multiplexer said.
+[[nodiscard]] HalyxLinkResult halyx_usb_slot_send(const std::uint8_t* message, std::size_t length);
 
 // Whether the reader thread runs, set by the driver around its start and stop. Without it no answer can
 // arrive: a control exchange then ends at once instead of at its time-out, and stopping the reader ends
@@ -47,9 +49,11 @@ void halyx_usb_set_reader_running(bool running);
 // Thread bodies. The reader runs until `exit` is set; it waits on `responses` (ResponseSemaphore).
 void halyx_usb_reader_thread(Semaphore& responses, Event& exit);
 
-// Reads one response into `buffer` (capacity kHalyxMaxReceive) and routes it; 1 when it is a message for
-// the slot thread, with its length in `count`.
-[[nodiscard]] int halyx_usb_read_one(std::uint8_t* buffer, std::size_t size, std::size_t& count);
+// Reads one response into `buffer` (capacity kHalyxMaxReceive) and routes it: kOk when it is a message for
+// the slot thread, with its length in `count` (else `count` is 0); else why it went no further: what the
+// port said (kNoPort, kTransferFailed, kNothingReceived), kModemSync, what the multiplexer said, or
+// kNoMessageHeader.
+[[nodiscard]] HalyxLinkResult halyx_usb_read_one(std::uint8_t* buffer, std::size_t size, std::size_t& count);
 
 // The transport operations table in its slot order.
 [[nodiscard]] const halyx_transport_ops& halyx_usb_transport_ops();

@@ -9,6 +9,7 @@
 
 #include "halyx/idl_format.h"
 #include "halyx/tlv_index.h"
+#include "halyx/tlv_lookup.h"
 #include "platform/trace.h"
 
 namespace geolumen {
@@ -27,6 +28,7 @@ namespace {
 
 using idl::Element;
 using idl::TlvHeader;
+using Result = HalyxIdlResult;
 
 // The TLV type of every response's result.
 constexpr std::uint8_t kResultTlv = 0x02;
@@ -37,18 +39,18 @@ constexpr std::uint32_t kMaxTlvValue = 0xFFFF;
 
 // The error record of one encode or decode: the first error wins and ends the walk.
 struct ErrorRecord {
-    int code = kHalyxIdlOk;
+    Result code = Result::kOk;
     std::uint32_t detail[3] = {};
 
     // Records (when nothing is recorded yet) and traces the error with the line that found it; returns it.
-    int Fail(int c, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, int line) {
-        if (code == kHalyxIdlOk) {
+    Result Fail(Result c, std::uint32_t d1, std::uint32_t d2, std::uint32_t d3, int line) {
+        if (code == Result::kOk) {
             code = c;
             detail[0] = d1;
             detail[1] = d2;
             detail[2] = d3;
             TraceMessage(TRACE_LEVEL_ERROR, TRACE_HALYX, __FILE__, line, "tlv codec: %s (%d) [%u %u %u]",
-                         halyx_idl_error_text(c), c, d1, d2, d3);
+                         halyx_idl_error_text(c), halyx_idl_code(c), d1, d2, d3);
         }
         return code;
     }
@@ -131,11 +133,11 @@ void StoreU32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); 
     return d->library_version >= kHalyxLibraryVersionMin && d->library_version <= kHalyxLibraryVersionMax;
 }
 
-// Checks the arguments every entry point shares: 0, -47 or -48.
-[[nodiscard]] int CheckDesc(ErrorRecord& rec, const halyx_service_desc* desc) {
-    if (!desc) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, 0, 0, 0);
-    if (!VersionOk(desc)) return IDL_FAIL(rec, kHalyxIdlErrBadVersion, desc->library_version, 0, 0);
-    return kHalyxIdlOk;
+// Checks the arguments every entry point shares: kOk, kBadArgument or kBadVersion.
+[[nodiscard]] Result CheckDesc(ErrorRecord& rec, const halyx_service_desc* desc) {
+    if (!desc) return IDL_FAIL(rec, Result::kBadArgument, 0, 0, 0);
+    if (!VersionOk(desc)) return IDL_FAIL(rec, Result::kBadVersion, desc->library_version, 0, 0);
+    return Result::kOk;
 }
 
 // A message found in a description: its table row, its description and the table that owns it.
@@ -159,16 +161,16 @@ std::array<std::atomic<const halyx_service_desc*>, kMaxStaticDescriptions> g_sta
     return false;
 }
 
-[[nodiscard]] int FindMessage(ErrorRecord& rec, const halyx_service_desc* desc, std::uint32_t kind,
-                              std::uint16_t msgId, FoundMessage& found) {
-    if (const int rc = CheckDesc(rec, desc)) return rc;
-    if (kind > kHalyxKindIndication) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, kind, msgId, 0);
+[[nodiscard]] Result FindMessage(ErrorRecord& rec, const halyx_service_desc* desc, std::uint32_t kind,
+                                 std::uint16_t msgId, FoundMessage& found) {
+    if (const Result rc = CheckDesc(rec, desc); rc != Result::kOk) return rc;
+    if (kind > kHalyxKindIndication) return IDL_FAIL(rec, Result::kBadArgument, kind, msgId, 0);
     // Versions above 4 chain to a parent description, searched after this one; a bounded walk guards
     // against a chain that loops.
     constexpr int kMaxParentDepth = 8;
     const halyx_service_desc* d = desc;
     for (int depth = 0; d && depth < kMaxParentDepth; ++depth) {
-        if (!VersionOk(d)) return IDL_FAIL(rec, kHalyxIdlErrBadVersion, d->library_version, 0, 0);
+        if (!VersionOk(d)) return IDL_FAIL(rec, Result::kBadVersion, d->library_version, 0, 0);
         const halyx_message_table* rows = kind == kHalyxKindRequest    ? d->requests
                                           : kind == kHalyxKindResponse ? d->responses
                                                                        : d->indications;
@@ -181,59 +183,59 @@ std::array<std::atomic<const halyx_service_desc*>, kMaxStaticDescriptions> g_sta
             const std::uint32_t list = rows[i].desc_index >> 8;
             const std::uint32_t index = rows[i].desc_index & 0xFFu;
             if (!service || !service->tables || list >= service->table_count || !service->tables[list]) {
-                return IDL_FAIL(rec, kHalyxIdlErrBadArgument, msgId, rows[i].desc_index, 1);
+                return IDL_FAIL(rec, Result::kBadArgument, msgId, rows[i].desc_index, 1);
             }
             const halyx_type_table* table = service->tables[list];
             if (!table->messages || index >= table->message_count) {
-                return IDL_FAIL(rec, kHalyxIdlErrBadArgument, msgId, rows[i].desc_index, 2);
+                return IDL_FAIL(rec, Result::kBadArgument, msgId, rows[i].desc_index, 2);
             }
             found = {&rows[i], &table->messages[index], table, d};
-            return kHalyxIdlOk;
+            return Result::kOk;
         }
         d = d->library_version >= kHalyxParentLibraryVersion ? d->parent : nullptr;
     }
-    return IDL_FAIL(rec, kHalyxIdlErrUnknownMessage, kind, msgId, 0);
+    return IDL_FAIL(rec, Result::kUnknownMessage, kind, msgId, 0);
 }
 
 // ---- Encoder ------------------------------------------------------------------------------------------
 
-int EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uint8_t>& s, Writer& w,
-                  bool wholeTlv);
+Result EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uint8_t>& s, Writer& w,
+                     bool wholeTlv);
 
-int EncodeStructRun(ErrorRecord& rec, const halyx_message_desc& type, const Frame<const std::uint8_t>& s,
-                    Writer& w) {
-    int rc = kHalyxIdlOk;
-    idl::ForEachMember(type.elements,
-                       [&](const Element& e) { return (rc = EncodeElement(rec, e, s, w, false)) == 0; });
+Result EncodeStructRun(ErrorRecord& rec, const halyx_message_desc& type, const Frame<const std::uint8_t>& s,
+                       Writer& w) {
+    Result rc = Result::kOk;
+    idl::ForEachMember(type.elements, [&](const Element& e) {
+        return (rc = EncodeElement(rec, e, s, w, false)) == Result::kOk;
+    });
     return rc;
 }
 
-int EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uint8_t>& s, Writer& w,
-                  bool wholeTlv) {
+Result EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uint8_t>& s, Writer& w,
+                     bool wholeTlv) {
     const halyx_message_desc* type = nullptr;
     if (e.type == idl::kTypeStruct && !(type = idl::ResolveType(s.table, e))) {
-        return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, e.type_index, e.table_index);
+        return IDL_FAIL(rec, Result::kBadArgument, e.offset, e.type_index, e.table_index);
     }
     // How many elements, and whether the count goes on the wire.
     std::uint32_t count = 1;
     bool countOnWire = false;
     if (e.type == idl::kTypeString) {
         const std::uint32_t max = e.array ? e.max_count : 0;
-        if (!s.Holds(e.offset, 1)) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, s.size, 0);
+        if (!s.Holds(e.offset, 1)) return IDL_FAIL(rec, Result::kBadArgument, e.offset, s.size, 0);
         // Look at most one character past the maximum: enough to see an over-long string.
         const std::uint64_t room = static_cast<std::uint64_t>(s.size) - e.offset;
         const auto* chars = reinterpret_cast<const char*>(s.base + e.offset);
         count = static_cast<std::uint32_t>(
             strnlen(chars, static_cast<std::size_t>(std::min<std::uint64_t>(room, max + 1ull))));
-        if (count > max) return IDL_FAIL(rec, kHalyxIdlErrArrayOverflow, e.offset, count, max);
+        if (count > max) return IDL_FAIL(rec, Result::kArrayOverflow, e.offset, count, max);
         countOnWire = !wholeTlv && !(e.ext & (idl::kExtCountFromLength | idl::kExtCountFromMemory));
     } else if (e.array && (e.variable || (e.ext & idl::kExtCountFromMemory))) {
         if (e.count_distance > e.offset || !s.Holds(e.offset - e.count_distance, 4)) {
-            return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, e.count_distance, s.size);
+            return IDL_FAIL(rec, Result::kBadArgument, e.offset, e.count_distance, s.size);
         }
         count = LoadU32(s.base + e.offset - e.count_distance);
-        if (count > e.max_count)
-            return IDL_FAIL(rec, kHalyxIdlErrArrayOverflow, e.offset, count, e.max_count);
+        if (count > e.max_count) return IDL_FAIL(rec, Result::kArrayOverflow, e.offset, count, e.max_count);
         countOnWire = !(e.ext & (idl::kExtCountFromLength | idl::kExtCountFromMemory));
     } else if (e.array) {
         count = e.max_count;
@@ -241,31 +243,31 @@ int EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uin
     if (countOnWire) {
         const int width = CountWidth(e);
         std::uint8_t* at = w.Reserve(static_cast<std::uint32_t>(width));
-        if (!at) return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, width, w.cap - w.pos);
+        if (!at) return IDL_FAIL(rec, Result::kLength, e.offset, width, w.cap - w.pos);
         // A four-byte count carries the count in its first two bytes.
         StoreLe(at, count, width == 4 ? 2 : width);
         if (width == 4) StoreLe(at + 2, 0, 2);
     }
-    if (e.ext & idl::kExtCountOnly) return kHalyxIdlOk;
+    if (e.ext & idl::kExtCountOnly) return Result::kOk;
 
     if (e.type == idl::kTypeStruct) {
         if (!s.Holds(e.offset, static_cast<std::uint64_t>(type->size) * count)) {
-            return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, type->size, count);
+            return IDL_FAIL(rec, Result::kBadArgument, e.offset, type->size, count);
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const Frame<const std::uint8_t> inner{s.base + e.offset + i * type->size, type->size,
                                                   idl::TypeOwner(s.table, e)};
-            if (const int rc = EncodeStructRun(rec, *type, inner, w)) return rc;
+            if (const Result rc = EncodeStructRun(rec, *type, inner, w); rc != Result::kOk) return rc;
         }
-        return kHalyxIdlOk;
+        return Result::kOk;
     }
     const std::uint32_t stride = MemoryStride(e);
     if (!s.Holds(e.offset, static_cast<std::uint64_t>(stride) * count)) {
-        return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, stride, count);
+        return IDL_FAIL(rec, Result::kBadArgument, e.offset, stride, count);
     }
     const std::uint32_t wireSize = idl::kWireSize[e.type];
     std::uint8_t* at = w.Reserve(static_cast<std::uint64_t>(wireSize) * count);
-    if (!at) return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, wireSize * count, w.cap - w.pos);
+    if (!at) return IDL_FAIL(rec, Result::kLength, e.offset, wireSize * count, w.cap - w.pos);
     const std::uint8_t* from = s.base + e.offset;
     if (e.type == idl::kTypeByteAsI32 || e.type == idl::kTypeShortAsI32) {
         for (std::uint32_t i = 0; i < count; ++i)
@@ -273,7 +275,7 @@ int EncodeElement(ErrorRecord& rec, const Element& e, const Frame<const std::uin
     } else {
         std::memcpy(at, from, static_cast<std::size_t>(wireSize) * count);
     }
-    return kHalyxIdlOk;
+    return Result::kOk;
 }
 
 // ---- Decoder ------------------------------------------------------------------------------------------
@@ -296,13 +298,15 @@ void CopyNumber(std::uint8_t* to, const std::uint8_t* from, std::uint32_t size) 
     }
 }
 
-int DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>& s, Reader& r, bool wholeTlv);
+Result DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>& s, Reader& r,
+                     bool wholeTlv);
 
-int DecodeStructRun(ErrorRecord& rec, const halyx_message_desc& type, const Frame<std::uint8_t>& s,
-                    Reader& r) {
-    int rc = kHalyxIdlOk;
-    idl::ForEachMember(type.elements,
-                       [&](const Element& e) { return (rc = DecodeElement(rec, e, s, r, false)) == 0; });
+Result DecodeStructRun(ErrorRecord& rec, const halyx_message_desc& type, const Frame<std::uint8_t>& s,
+                       Reader& r) {
+    Result rc = Result::kOk;
+    idl::ForEachMember(type.elements, [&](const Element& e) {
+        return (rc = DecodeElement(rec, e, s, r, false)) == Result::kOk;
+    });
     return rc;
 }
 
@@ -321,11 +325,11 @@ int DecodeStructRun(ErrorRecord& rec, const halyx_message_desc& type, const Fram
     }
 }
 
-int DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>& s, Reader& r,
-                  bool wholeTlv) {
+Result DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>& s, Reader& r,
+                     bool wholeTlv) {
     const halyx_message_desc* type = nullptr;
     if (e.type == idl::kTypeStruct && !(type = idl::ResolveType(s.table, e))) {
-        return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, e.type_index, e.table_index);
+        return IDL_FAIL(rec, Result::kBadArgument, e.offset, e.type_index, e.table_index);
     }
     std::uint32_t count = 1;
     const std::uint8_t* in = nullptr;
@@ -336,23 +340,23 @@ int DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>&
         } else {
             const int width = CountWidth(e);
             if (!r.Take(static_cast<std::uint32_t>(width), in))
-                return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, width, r.left);
+                return IDL_FAIL(rec, Result::kLength, e.offset, width, r.left);
             count = LoadLe(in, width == 4 ? 2 : width);
         }
-        if (count > max) return IDL_FAIL(rec, kHalyxIdlErrArrayOverflow, e.offset, count, max);
+        if (count > max) return IDL_FAIL(rec, Result::kArrayOverflow, e.offset, count, max);
         if (!s.Holds(e.offset, static_cast<std::uint64_t>(count) + 1)) {
-            return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, count, s.size);
+            return IDL_FAIL(rec, Result::kBadArgument, e.offset, count, s.size);
         }
-        if (e.ext & idl::kExtCountOnly) return kHalyxIdlOk;
-        if (!r.Take(count, in)) return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, count, r.left);
+        if (e.ext & idl::kExtCountOnly) return Result::kOk;
+        if (!r.Take(count, in)) return IDL_FAIL(rec, Result::kLength, e.offset, count, r.left);
         std::memcpy(s.base + e.offset, in, count);
         s.base[e.offset + count] = 0;
-        return kHalyxIdlOk;
+        return Result::kOk;
     }
     if (e.array && (e.variable || (e.ext & (idl::kExtCountFromMemory | idl::kExtCountFromLength)))) {
         const bool hasCountField = e.variable || (e.ext & idl::kExtCountFromMemory);
         if (hasCountField && (e.count_distance > e.offset || !s.Holds(e.offset - e.count_distance, 4))) {
-            return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, e.count_distance, s.size);
+            return IDL_FAIL(rec, Result::kBadArgument, e.offset, e.count_distance, s.size);
         }
         std::uint8_t* countField = hasCountField ? s.base + e.offset - e.count_distance : nullptr;
         if (e.ext & idl::kExtCountFromLength) {
@@ -362,41 +366,39 @@ int DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>&
         } else {
             const int width = CountWidth(e);
             if (!r.Take(static_cast<std::uint32_t>(width), in))
-                return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, width, r.left);
+                return IDL_FAIL(rec, Result::kLength, e.offset, width, r.left);
             count = LoadLe(in, width == 4 ? 2 : width);
         }
-        if (count > e.max_count)
-            return IDL_FAIL(rec, kHalyxIdlErrArrayOverflow, e.offset, count, e.max_count);
+        if (count > e.max_count) return IDL_FAIL(rec, Result::kArrayOverflow, e.offset, count, e.max_count);
         if (countField) StoreU32(countField, count);
     } else if (e.array) {
         count = e.max_count;
     }
-    if (e.ext & idl::kExtCountOnly) return kHalyxIdlOk;
+    if (e.ext & idl::kExtCountOnly) return Result::kOk;
 
     if (e.type == idl::kTypeStruct) {
         if (!s.Holds(e.offset, static_cast<std::uint64_t>(type->size) * count)) {
-            return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, type->size, count);
+            return IDL_FAIL(rec, Result::kBadArgument, e.offset, type->size, count);
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const Frame<std::uint8_t> inner{s.base + e.offset + i * type->size, type->size,
                                             idl::TypeOwner(s.table, e)};
-            if (const int rc = DecodeStructRun(rec, *type, inner, r)) return rc;
+            if (const Result rc = DecodeStructRun(rec, *type, inner, r); rc != Result::kOk) return rc;
         }
-        return kHalyxIdlOk;
+        return Result::kOk;
     }
     const std::uint32_t stride = MemoryStride(e);
     if (!s.Holds(e.offset, static_cast<std::uint64_t>(stride) * count)) {
-        return IDL_FAIL(rec, kHalyxIdlErrBadArgument, e.offset, stride, count);
+        return IDL_FAIL(rec, Result::kBadArgument, e.offset, stride, count);
     }
     const std::uint32_t wireSize = idl::kWireSize[e.type];
     if (static_cast<std::uint64_t>(wireSize) * count > r.left || !r.Take(wireSize * count, in)) {
-        return IDL_FAIL(rec, kHalyxIdlErrLength, e.offset, static_cast<std::uint64_t>(wireSize) * count,
-                        r.left);
+        return IDL_FAIL(rec, Result::kLength, e.offset, static_cast<std::uint64_t>(wireSize) * count, r.left);
     }
     std::uint8_t* to = s.base + e.offset;
     if (count == 1 && e.type <= idl::kTypeU64) {
         CopyNumber(to, in, wireSize);
-        return kHalyxIdlOk;
+        return Result::kOk;
     }
     if (e.type == idl::kTypeByteAsI32 || e.type == idl::kTypeShortAsI32) {
         const bool widen = !(e.ext & idl::kExtUnsigned);
@@ -411,7 +413,7 @@ int DecodeElement(ErrorRecord& rec, const Element& e, const Frame<std::uint8_t>&
     } else {
         std::memcpy(to, in, static_cast<std::size_t>(wireSize) * count);
     }
-    return kHalyxIdlOk;
+    return Result::kOk;
 }
 
 // Where an optional TLV's valid byte sits, or -1 when outside the structure.
@@ -445,66 +447,51 @@ class IndexedEntries {
     const idl::TlvIndex* index_;
 };
 
-// Finds a message's TLV entries by walking its element list from the start every time: the decoder as it
-// was before the index, kept so that tests can hold the two against each other.
-class WalkedEntries {
+// Finds a message's TLV entries through a lookup given from outside.
+class LookupEntries {
   public:
-    explicit WalkedEntries(const FoundMessage& m) : list_(m.desc->elements) {}
-    [[nodiscard]] const IndexedTlv* Find(std::uint8_t type) {
-        // The walk stops (returns false) exactly when the entry is found.
-        const bool found = !idl::ForEachTlv(list_, [&](const TlvHeader& th, const Element& te) {
-            if (th.type != type) return true;
-            found_ = {th, te};
-            return false;
-        });
-        return found ? &found_ : nullptr;
+    LookupEntries(HalyxTlvLookup& lookup, const FoundMessage& m) : lookup_(lookup) {
+        lookup_.Begin(m.desc->elements);
     }
-    [[nodiscard]] int FirstMissing(const TypeSet& seen) const {
-        int missing = -1;
-        idl::ForEachTlv(list_, [&](const TlvHeader& h, const Element&) {
-            if (h.optional || seen[h.type]) return true;
-            missing = h.type;
-            return false;
-        });
-        return missing;
-    }
+    [[nodiscard]] const IndexedTlv* Find(std::uint8_t type) { return lookup_.Find(type); }
+    [[nodiscard]] int FirstMissing(const TypeSet& seen) const { return lookup_.FirstMissing(seen); }
 
   private:
-    const std::uint8_t* list_;
-    IndexedTlv found_;
+    HalyxTlvLookup& lookup_;
 };
 
-template <class Entries>
-int DecodeMessage(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                  const std::uint8_t* payload, std::uint32_t payload_len, void* out, std::uint32_t out_len) {
+// `entries(m)` makes the finder of message m's TLV entries.
+template <class MakeEntries>
+Result DecodeMessage(MakeEntries entries_of, const halyx_service_desc* desc, std::uint32_t kind,
+                     std::uint16_t msg_id, const std::uint8_t* payload, std::uint32_t payload_len, void* out,
+                     std::uint32_t out_len) {
     ErrorRecord rec;
     FoundMessage m;
-    if (const int rc = FindMessage(rec, desc, kind, msg_id, m)) return rc;
-    if (!out || (!payload && payload_len > 0)) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, kind, msg_id, 3);
-    if (out_len < m.desc->size)
-        return IDL_FAIL(rec, kHalyxIdlErrBufferTooSmall, msg_id, out_len, m.desc->size);
+    if (const Result rc = FindMessage(rec, desc, kind, msg_id, m); rc != Result::kOk) return rc;
+    if (!out || (!payload && payload_len > 0)) return IDL_FAIL(rec, Result::kBadArgument, kind, msg_id, 3);
+    if (out_len < m.desc->size) return IDL_FAIL(rec, Result::kBufferTooSmall, msg_id, out_len, m.desc->size);
     const Frame<std::uint8_t> s{static_cast<std::uint8_t*>(out), m.desc->size, m.table};
     std::memset(s.base, 0, s.size);
 
-    Entries entries(m);
+    auto entries = entries_of(m);
     TypeSet seen;
     std::uint8_t resultByte = 0;
     Reader r{payload, payload_len};
     while (r.left > 0) {
         const std::uint8_t* hdr = nullptr;
-        if (!r.Take(kTlvHeaderBytes, hdr)) return IDL_FAIL(rec, kHalyxIdlErrLength, msg_id, r.left, 0);
+        if (!r.Take(kTlvHeaderBytes, hdr)) return IDL_FAIL(rec, Result::kLength, msg_id, r.left, 0);
         const std::uint8_t type = hdr[0];
         const std::uint32_t length = LoadLe(hdr + 1, 2);
         const std::uint8_t* value = nullptr;
-        if (!r.Take(length, value)) return IDL_FAIL(rec, kHalyxIdlErrLength, type, length, r.left);
+        if (!r.Take(length, value)) return IDL_FAIL(rec, Result::kLength, type, length, r.left);
         const IndexedTlv* entry = entries.Find(type);
         if (entry == nullptr) {
             if (type >= 0x10) continue;  // an optional TLV this description does not know
-            return IDL_FAIL(rec, kHalyxIdlErrUnknownTlv, msg_id, type, length);
+            return IDL_FAIL(rec, Result::kUnknownTlv, msg_id, type, length);
         }
         const TlvHeader& h = entry->header;
         const Element& e = entry->element;
-        if (seen[type]) return IDL_FAIL(rec, kHalyxIdlErrDuplicateTlv, msg_id, type, 0);
+        if (seen[type]) return IDL_FAIL(rec, Result::kDuplicateTlv, msg_id, type, 0);
         seen.set(type);
         if (kind == kHalyxKindResponse && type == kResultTlv && length > 0) resultByte = value[0];
         if (entry->plain_size != 0 && length == entry->plain_size && s.Holds(e.offset, length)) {
@@ -512,63 +499,64 @@ int DecodeMessage(const halyx_service_desc* desc, std::uint32_t kind, std::uint1
             CopyNumber(s.base + e.offset, value, length);
         } else {
             Reader v{value, length};
-            if (const int rc = DecodeElement(rec, e, s, v, true)) return rc;
-            if (v.left != 0) return IDL_FAIL(rec, kHalyxIdlErrLength, type, length, v.left);
+            if (const Result rc = DecodeElement(rec, e, s, v, true); rc != Result::kOk) return rc;
+            if (v.left != 0) return IDL_FAIL(rec, Result::kLength, type, length, v.left);
         }
         if (h.optional) {
             const long valid = ValidByteOffset(h, e, s);
-            if (valid < 0) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, type, e.offset, h.valid_distance);
+            if (valid < 0) return IDL_FAIL(rec, Result::kBadArgument, type, e.offset, h.valid_distance);
             s.base[valid] = 1;
         }
     }
     // A failed response may leave out what a successful one must carry.
-    if (kind == kHalyxKindResponse && resultByte != 0) return kHalyxIdlOk;
+    if (kind == kHalyxKindResponse && resultByte != 0) return Result::kOk;
     if (const int missing = entries.FirstMissing(seen); missing >= 0)
-        return IDL_FAIL(rec, kHalyxIdlErrMissingTlv, msg_id, missing, 0);
-    return kHalyxIdlOk;
+        return IDL_FAIL(rec, Result::kMissingTlv, msg_id, missing, 0);
+    return Result::kOk;
 }
 
 }  // namespace
 
-int halyx_encode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                      const void* in, std::uint8_t* out, std::uint32_t out_len, std::uint32_t* encoded_len) {
+HalyxIdlResult halyx_encode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
+                                 const void* in, std::uint8_t* out, std::uint32_t out_len,
+                                 std::uint32_t* encoded_len) {
     ErrorRecord rec;
     FoundMessage m;
-    if (const int rc = FindMessage(rec, desc, kind, msg_id, m)) return rc;
+    if (const Result rc = FindMessage(rec, desc, kind, msg_id, m); rc != Result::kOk) return rc;
     if (!out || !encoded_len || (!in && m.desc->size > 0)) {
-        return IDL_FAIL(rec, kHalyxIdlErrBadArgument, kind, msg_id, 3);
+        return IDL_FAIL(rec, Result::kBadArgument, kind, msg_id, 3);
     }
     const Frame<const std::uint8_t> s{static_cast<const std::uint8_t*>(in), m.desc->size, m.table};
     Writer w{out, out_len, 0};
-    int rc = kHalyxIdlOk;
+    Result rc = Result::kOk;
     idl::ForEachTlv(m.desc->elements, [&](const TlvHeader& h, const Element& e) {
         if (h.optional) {
             const long valid = ValidByteOffset(h, e, s);
             if (valid < 0) {
-                rc = IDL_FAIL(rec, kHalyxIdlErrBadArgument, h.type, e.offset, h.valid_distance);
+                rc = IDL_FAIL(rec, Result::kBadArgument, h.type, e.offset, h.valid_distance);
                 return false;
             }
             if (s.base[valid] == 0) return true;  // not present: nothing on the wire
         }
         std::uint8_t* header = w.Reserve(kTlvHeaderBytes);
         if (!header) {
-            rc = IDL_FAIL(rec, kHalyxIdlErrBufferTooSmall, h.type, w.pos, out_len);
+            rc = IDL_FAIL(rec, Result::kBufferTooSmall, h.type, w.pos, out_len);
             return false;
         }
         const std::uint32_t start = w.pos;
-        if ((rc = EncodeElement(rec, e, s, w, true)) != 0) return false;
+        if ((rc = EncodeElement(rec, e, s, w, true)) != Result::kOk) return false;
         const std::uint32_t length = w.pos - start;
         if (length > kMaxTlvValue) {
-            rc = IDL_FAIL(rec, kHalyxIdlErrLength, h.type, length, kMaxTlvValue);
+            rc = IDL_FAIL(rec, Result::kLength, h.type, length, kMaxTlvValue);
             return false;
         }
         header[0] = h.type;
         StoreLe(header + 1, length, 2);
         return true;
     });
-    if (rc != 0) return rc;
+    if (rc != Result::kOk) return rc;
     *encoded_len = w.pos;
-    return kHalyxIdlOk;
+    return Result::kOk;
 }
 
 void halyx_declare_static_description(const halyx_service_desc* desc) {
@@ -579,88 +567,90 @@ void halyx_declare_static_description(const halyx_service_desc* desc) {
     }
 }
 
-int halyx_decode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                      const std::uint8_t* payload, std::uint32_t payload_len, void* out,
-                      std::uint32_t out_len) {
-    return DecodeMessage<IndexedEntries>(desc, kind, msg_id, payload, payload_len, out, out_len);
+HalyxIdlResult halyx_decode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
+                                 const std::uint8_t* payload, std::uint32_t payload_len, void* out,
+                                 std::uint32_t out_len) {
+    return DecodeMessage([](const FoundMessage& m) { return IndexedEntries(m); }, desc, kind, msg_id, payload,
+                         payload_len, out, out_len);
 }
 
-int halyx_decode_tlvs_walk(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                           const std::uint8_t* payload, std::uint32_t payload_len, void* out,
-                           std::uint32_t out_len) {
-    return DecodeMessage<WalkedEntries>(desc, kind, msg_id, payload, payload_len, out, out_len);
+HalyxIdlResult halyx_decode_tlvs_with(HalyxTlvLookup& lookup, const halyx_service_desc* desc,
+                                      std::uint32_t kind, std::uint16_t msg_id, const std::uint8_t* payload,
+                                      std::uint32_t payload_len, void* out, std::uint32_t out_len) {
+    return DecodeMessage([&lookup](const FoundMessage& m) { return LookupEntries(lookup, m); }, desc, kind,
+                         msg_id, payload, payload_len, out, out_len);
 }
 
 namespace {
 
 // Reads one field of a description after the common checks.
-int DescriptionFact(const halyx_service_desc* desc, std::uint32_t* out,
-                    std::uint32_t halyx_service_desc::*field) {
+Result DescriptionFact(const halyx_service_desc* desc, std::uint32_t* out,
+                       std::uint32_t halyx_service_desc::*field) {
     ErrorRecord rec;
-    if (const int rc = CheckDesc(rec, desc)) return rc;
-    if (!out) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, 0, 0, 0);
+    if (const Result rc = CheckDesc(rec, desc); rc != Result::kOk) return rc;
+    if (!out) return IDL_FAIL(rec, Result::kBadArgument, 0, 0, 0);
     *out = desc->*field;
-    return kHalyxIdlOk;
+    return Result::kOk;
 }
 
 // Reads one fact of a message after finding it.
 template <class Pick>
-int MessageFact(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msgId, std::uint32_t* out,
-                Pick pick) {
+Result MessageFact(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msgId,
+                   std::uint32_t* out, Pick pick) {
     ErrorRecord rec;
     FoundMessage m;
-    if (const int rc = FindMessage(rec, desc, kind, msgId, m)) return rc;
-    if (!out) return IDL_FAIL(rec, kHalyxIdlErrBadArgument, kind, msgId, 0);
+    if (const Result rc = FindMessage(rec, desc, kind, msgId, m); rc != Result::kOk) return rc;
+    if (!out) return IDL_FAIL(rec, Result::kBadArgument, kind, msgId, 0);
     *out = pick(m);
-    return kHalyxIdlOk;
+    return Result::kOk;
 }
 
-// Short stable texts of the result codes, by code.
+// Short stable texts of the results.
 struct ErrorText {
-    int code;
+    Result code;
     const char* text;
 };
 constexpr ErrorText kErrorTexts[] = {
-    {kHalyxIdlOk, "ok"},
-    {kHalyxIdlErrBufferTooSmall, "buffer too small"},
-    {kHalyxIdlErrArrayOverflow, "array overflow"},
-    {kHalyxIdlErrUnknownMessage, "unknown message"},
-    {kHalyxIdlErrDuplicateTlv, "duplicate tlv"},
-    {kHalyxIdlErrLength, "length error"},
-    {kHalyxIdlErrMissingTlv, "missing mandatory tlv"},
-    {kHalyxIdlErrBadArgument, "bad argument"},
-    {kHalyxIdlErrBadVersion, "unsupported description version"},
-    {kHalyxIdlErrUnknownTlv, "unknown mandatory tlv"},
+    {Result::kOk, "ok"},
+    {Result::kBufferTooSmall, "buffer too small"},
+    {Result::kArrayOverflow, "array overflow"},
+    {Result::kUnknownMessage, "unknown message"},
+    {Result::kDuplicateTlv, "duplicate tlv"},
+    {Result::kLength, "length error"},
+    {Result::kMissingTlv, "missing mandatory tlv"},
+    {Result::kBadArgument, "bad argument"},
+    {Result::kBadVersion, "unsupported description version"},
+    {Result::kUnknownTlv, "unknown mandatory tlv"},
 };
 
 }  // namespace
 
-int halyx_idl_version(const halyx_service_desc* desc, std::uint32_t* out) {
+HalyxIdlResult halyx_idl_version(const halyx_service_desc* desc, std::uint32_t* out) {
     return DescriptionFact(desc, out, &halyx_service_desc::idl_major);
 }
 
-int halyx_service_number(const halyx_service_desc* desc, std::uint32_t* out) {
+HalyxIdlResult halyx_service_number(const halyx_service_desc* desc, std::uint32_t* out) {
     return DescriptionFact(desc, out, &halyx_service_desc::service);
 }
 
-int halyx_max_message_length(const halyx_service_desc* desc, std::uint32_t* out) {
+HalyxIdlResult halyx_max_message_length(const halyx_service_desc* desc, std::uint32_t* out) {
     return DescriptionFact(desc, out, &halyx_service_desc::max_message_length);
 }
 
-int halyx_max_encoded_length(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                             std::uint32_t* out) {
+HalyxIdlResult halyx_max_encoded_length(const halyx_service_desc* desc, std::uint32_t kind,
+                                        std::uint16_t msg_id, std::uint32_t* out) {
     return MessageFact(desc, kind, msg_id, out,
                        [](const FoundMessage& m) { return std::uint32_t{m.row->max_length}; });
 }
 
-int halyx_message_struct_size(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                              std::uint32_t* out) {
+HalyxIdlResult halyx_message_struct_size(const halyx_service_desc* desc, std::uint32_t kind,
+                                         std::uint16_t msg_id, std::uint32_t* out) {
     return MessageFact(desc, kind, msg_id, out, [](const FoundMessage& m) { return m.desc->size; });
 }
 
-const char* halyx_idl_error_text(int code) {
+const char* halyx_idl_error_text(HalyxIdlResult result) {
     for (const ErrorText& t : kErrorTexts) {
-        if (t.code == code) return t.text;
+        if (t.code == result) return t.text;
     }
     return "unknown error";
 }

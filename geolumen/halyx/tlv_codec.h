@@ -25,27 +25,33 @@ inline constexpr std::uint32_t kHalyxKindRequest = 0;
 inline constexpr std::uint32_t kHalyxKindResponse = 1;
 inline constexpr std::uint32_t kHalyxKindIndication = 2;
 
-// Result codes of the codec and the description accessors (0 = success).
-inline constexpr int kHalyxIdlOk = 0;
-// Encoding: under 3 bytes of room for a TLV header. Decoding: output smaller than the structure.
-inline constexpr int kHalyxIdlErrBufferTooSmall = -41;
-// An array count or string length above the element's maximum.
-inline constexpr int kHalyxIdlErrArrayOverflow = -42;
-// The message id is not in the description's table for that kind.
-inline constexpr int kHalyxIdlErrUnknownMessage = -43;
-// A TLV type occurs twice in one message (decoding).
-inline constexpr int kHalyxIdlErrDuplicateTlv = -44;
-// No room for a value (encoding); a TLV cut short, longer than the message, shorter than its element
-// needs, or with bytes left over (decoding).
-inline constexpr int kHalyxIdlErrLength = -45;
-// A mandatory TLV is missing (decoding).
-inline constexpr int kHalyxIdlErrMissingTlv = -46;
-// No description, kind above 2, no buffer, or a description that points outside its own tables.
-inline constexpr int kHalyxIdlErrBadArgument = -47;
-// The description's library version is outside 1..5.
-inline constexpr int kHalyxIdlErrBadVersion = -48;
-// An unknown TLV type below 0x10 (decoding).
-inline constexpr int kHalyxIdlErrUnknownTlv = -49;
+// The result of the codec and of the description accessors. The first error ends the call and is the one
+// returned. The numbers are those the client layer passes on unchanged (-41 ... -49).
+enum class [[nodiscard]] HalyxIdlResult : int{
+    kOk = 0,
+    // Encoding: under 3 bytes of room for a TLV header. Decoding: output smaller than the structure.
+    kBufferTooSmall = -41,
+    // An array count or string length above the element's maximum.
+    kArrayOverflow = -42,
+    // The message id is not in the description's table for that kind.
+    kUnknownMessage = -43,
+    // A TLV type occurs twice in one message (decoding).
+    kDuplicateTlv = -44,
+    // No room for a value (encoding); a TLV cut short, longer than the message, shorter than its element
+    // needs, or with bytes left over (decoding).
+    kLength = -45,
+    // A mandatory TLV is missing (decoding).
+    kMissingTlv = -46,
+    // No description, kind above 2, no buffer, or a description that points outside its own tables.
+    kBadArgument = -47,
+    // The description's library version is outside 1..5.
+    kBadVersion = -48,
+    // An unknown TLV type below 0x10 (decoding).
+    kUnknownTlv = -49,
+};
+
+// The number of a result, as the client layer passes it on.
+[[nodiscard]] constexpr int halyx_idl_code(HalyxIdlResult result) { return static_cast<int>(result); }
 
 // Description library versions this codec reads; versions above 4 may chain to a parent description.
 inline constexpr std::uint32_t kHalyxLibraryVersionMin = 1;
@@ -96,40 +102,33 @@ struct halyx_service_desc {
 };
 
 // Encodes the in-memory structure `in` of message (kind, msg_id) into out[0..out_len) and stores the
-// number of bytes written in *encoded_len. Returns 0 or one of the codes above.
-[[nodiscard]] int halyx_encode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                                    const void* in, std::uint8_t* out, std::uint32_t out_len,
-                                    std::uint32_t* encoded_len);
+// number of bytes written in *encoded_len.
+[[nodiscard]] HalyxIdlResult halyx_encode_tlvs(const halyx_service_desc* desc, std::uint32_t kind,
+                                               std::uint16_t msg_id, const void* in, std::uint8_t* out,
+                                               std::uint32_t out_len, std::uint32_t* encoded_len);
 
 // Decodes payload[0..payload_len) of message (kind, msg_id) into the structure `out` of out_len bytes.
-// Returns 0 or one of the codes above.
-[[nodiscard]] int halyx_decode_tlvs(const halyx_service_desc* desc, std::uint32_t kind, std::uint16_t msg_id,
-                                    const std::uint8_t* payload, std::uint32_t payload_len, void* out,
-                                    std::uint32_t out_len);
+[[nodiscard]] HalyxIdlResult halyx_decode_tlvs(const halyx_service_desc* desc, std::uint32_t kind,
+                                               std::uint16_t msg_id, const std::uint8_t* payload,
+                                               std::uint32_t payload_len, void* out, std::uint32_t out_len);
 
 // Declares that a description and every table it reaches are in static storage and never change, as the
 // location service's are: the decoder then knows the indexes of its element lists by their address alone,
 // without comparing the lists' bytes. At most 8 descriptions are kept; others are simply checked.
 void halyx_declare_static_description(const halyx_service_desc* desc);
 
-// The same decoder, finding each TLV's entry by walking the message's element list from its start instead
-// of through the list's index: slower, and kept only so that tests can check that both give the same
-// results.
-[[nodiscard]] int halyx_decode_tlvs_walk(const halyx_service_desc* desc, std::uint32_t kind,
-                                         std::uint16_t msg_id, const std::uint8_t* payload,
-                                         std::uint32_t payload_len, void* out, std::uint32_t out_len);
+// Accessors: kOk and *out set, or kBadArgument (missing argument, kind above 2), kBadVersion,
+// kUnknownMessage.
+[[nodiscard]] HalyxIdlResult halyx_idl_version(const halyx_service_desc* desc, std::uint32_t* out);
+[[nodiscard]] HalyxIdlResult halyx_service_number(const halyx_service_desc* desc, std::uint32_t* out);
+[[nodiscard]] HalyxIdlResult halyx_max_message_length(const halyx_service_desc* desc, std::uint32_t* out);
+[[nodiscard]] HalyxIdlResult halyx_max_encoded_length(const halyx_service_desc* desc, std::uint32_t kind,
+                                                      std::uint16_t msg_id, std::uint32_t* out);
+[[nodiscard]] HalyxIdlResult halyx_message_struct_size(const halyx_service_desc* desc, std::uint32_t kind,
+                                                       std::uint16_t msg_id, std::uint32_t* out);
 
-// Accessors: 0 and *out set, or -47 (missing argument, kind above 2), -48 (bad library version),
-// -43 (message not found).
-[[nodiscard]] int halyx_idl_version(const halyx_service_desc* desc, std::uint32_t* out);
-[[nodiscard]] int halyx_service_number(const halyx_service_desc* desc, std::uint32_t* out);
-[[nodiscard]] int halyx_max_message_length(const halyx_service_desc* desc, std::uint32_t* out);
-[[nodiscard]] int halyx_max_encoded_length(const halyx_service_desc* desc, std::uint32_t kind,
-                                           std::uint16_t msg_id, std::uint32_t* out);
-[[nodiscard]] int halyx_message_struct_size(const halyx_service_desc* desc, std::uint32_t kind,
-                                            std::uint16_t msg_id, std::uint32_t* out);
-
-// A short, stable, lower-case text for a codec result ("ok", "unknown message", ...).
-[[nodiscard]] const char* halyx_idl_error_text(int code);
+// A short, stable, lower-case text for a codec result ("ok", "unknown message", ...); "unknown error"
+// for a value outside the list.
+[[nodiscard]] const char* halyx_idl_error_text(HalyxIdlResult result);
 
 }  // namespace geolumen

@@ -66,20 +66,23 @@ void AppendArray(std::string& out, const ByteVector& bytes) {
     out += ']';
 }
 
-// False when the bytes are not a whole number of elements; the caller prints them as hex then.
-bool AppendSatelliteArray(std::string& out, const PROPERTYKEY& key, const ByteVector& bytes) {
+const ArrayField* FindArrayField(const PROPERTYKEY& key) {
     for (const ArrayField& field : kArrayFields) {
-        if (*field.key != key) continue;
-        const size_t size = field.element == Element::kDouble ? sizeof(double) : sizeof(int32_t);
-        if (bytes.size() % size != 0) return false;
-        if (field.element == Element::kDouble) {
-            AppendArray<double>(out, bytes);
-        } else {
-            AppendArray<int32_t>(out, bytes);
-        }
-        return true;
+        if (*field.key == key) return &field;
     }
-    return false;
+    return nullptr;
+}
+
+// False when the bytes are not a whole number of elements; the caller prints them as hex then.
+bool AppendSatelliteArray(std::string& out, const ArrayField& field, const ByteVector& bytes) {
+    const size_t size = field.element == Element::kDouble ? sizeof(double) : sizeof(int32_t);
+    if (bytes.size() % size != 0) return false;
+    if (field.element == Element::kDouble) {
+        AppendArray<double>(out, bytes);
+    } else {
+        AppendArray<int32_t>(out, bytes);
+    }
+    return true;
 }
 
 // The sensor's NMEA text holds the sentences one after another, each closed by CR LF and ";".
@@ -100,12 +103,19 @@ void AppendSentences(std::string& out, std::string_view text) {
     out += ']';
 }
 
+// The fields that print as arrays always do: until the first satellite report (or sentence) the sensor
+// holds a 0 there, and with no satellites in view an empty value; both are an empty list to a reader.
 void AppendField(std::string& out, const PROPERTYKEY& key, const PropValue& value) {
-    if (const auto* bytes = std::get_if<ByteVector>(&value)) {
-        if (AppendSatelliteArray(out, key, *bytes)) return;
-    }
-    if (const auto* text = std::get_if<std::string>(&value); text && key == SENSOR_DATA_TYPE_NMEA_SENTENCE) {
-        AppendSentences(out, *text);
+    if (const ArrayField* field = FindArrayField(key)) {
+        const auto* bytes = std::get_if<ByteVector>(&value);
+        if (bytes == nullptr) {
+            out += "[]";
+            return;
+        }
+        if (AppendSatelliteArray(out, *field, *bytes)) return;
+    } else if (key == SENSOR_DATA_TYPE_NMEA_SENTENCE) {
+        const auto* text = std::get_if<std::string>(&value);
+        AppendSentences(out, text ? std::string_view(*text) : std::string_view());
         return;
     }
     AppendJsonValue(out, value);

@@ -7,9 +7,11 @@
 // shortest form that reads back to the same number (null when not finite), integers and file times as
 // integers, texts and identifiers as strings, VT_EMPTY as null, and an error in place of a value as
 // {"error":"0x80070490"}. The satellite fields are arrays of the numbers they hold: azimuth, elevation
-// and signal-to-noise as doubles, ids and PRNs as signed 32-bit integers ("[45.5,120]", "[3,68]"); any
-// other byte vector, or one that is not a whole number of elements, is lower-case hex. The NMEA field
-// is an array of sentences without their line ends. SENSOR_DATA_TYPE_TIMESTAMP (a file time) is followed
+// and signal-to-noise as doubles, ids and PRNs as signed 32-bit integers ("[45.5,120]", "[3,68]"), and
+// [] when they hold no byte vector (the 0 before the first satellite report, the empty value with no
+// satellites in view); any other byte vector, or one that is not a whole number of elements, is
+// lower-case hex. The NMEA field is an array of sentences without their line ends, [] when it holds no
+// text. SENSOR_DATA_TYPE_TIMESTAMP (a file time) is followed
 // by "timestamp_utc", the same instant as ISO-8601 UTC with milliseconds ("2024-01-01T00:00:01.000Z");
 // no sensor key is lower-case, so the name cannot collide with one.
 

@@ -147,11 +147,12 @@ int Run(const ClientOptions& options) {
     // stand in for the host. A missing folder means no host, which the connect below reports.
     const CheckedFolder folder = OpenSocketFolder(socket);
     if (!folder.Valid() && folder.error != -ENOENT) return Fail(kExitConnect, folder.text);
-    const std::filesystem::path target =
-        folder.Valid() ? std::filesystem::path(PathThroughFolder(folder, socket.filename().string()))
-                       : socket;
+    // Through the checked folder's descriptor alone: the socket's path, looked up again, could lead into a
+    // folder someone made since.
     SensorClient client;
-    if (const int status = client.Connect(target); status != 0) {
+    if (const int status =
+            folder.Valid() ? client.Connect(folder.fd.Get(), socket.filename().string()) : -ENOENT;
+        status != 0) {
         if (status == -ENOENT) return Fail(kExitConnect, "no sensor socket at " + socket.string());
         if (status == -ECONNREFUSED) return Fail(kExitConnect, "connection refused at " + socket.string());
         return Fail(kExitConnect, "cannot connect to " + socket.string() + ": " + std::strerror(-status));

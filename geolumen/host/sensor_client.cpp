@@ -8,23 +8,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unix_socket.h"
+
 namespace geolumen::host {
 
 SensorClient::~SensorClient() { Close(); }
 
 int SensorClient::Connect(const std::filesystem::path& socket) {
     Close();
-    sockaddr_un address{};
-    if (socket.empty() || socket.native().size() >= sizeof address.sun_path) return -ENAMETOOLONG;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return Adopt(ConnectUnixSocket(socket).Release());
+}
+
+int SensorClient::Connect(int folder, std::string_view name) {
+    Close();
+    return Adopt(ConnectInFolder(folder, name).Release());
+}
+
+int SensorClient::Adopt(int fd) {
     if (fd < 0) return -errno;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return -error;
-    }
     fd_ = fd;
     splitter_ = MessageSplitter();
     return 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/sensor_protocol.h"
@@ -30,6 +31,8 @@ class SensorClient {
 
     // 0, or -errno of socket or connect (-ENOENT: no socket there; -ECONNREFUSED: nobody listens).
     [[nodiscard]] int Connect(const std::filesystem::path& socket);
+    // The same for the socket `name` in the folder open as `folder`, connected through the descriptor.
+    [[nodiscard]] int Connect(int folder, std::string_view name);
     void Close();
 
     // Sends one request whose body `body` writes (may be empty); its request id in `*id`. 0 or -errno.
@@ -41,6 +44,8 @@ class SensorClient {
     [[nodiscard]] int Fd() const { return fd_; }
 
   private:
+    [[nodiscard]] int Adopt(int fd);
+
     int fd_ = -1;
     uint32_t nextId_ = 1;
     MessageSplitter splitter_;

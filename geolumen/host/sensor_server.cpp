@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/run_dir.h"
+#include "platform/connection_cap.h"
 #include "platform/secure_files.h"
 #include "sensor/sensor_keys.h"
 
@@ -59,6 +60,7 @@ class SensorServer::Link final : public ComObject<ISensorClientHost> {
 struct SensorServer::Connection {
     int fd = -1;
     uint64_t number = 0;  // for log lines
+    uid_t user = kUnknownPeerUser;
     ComPtr<HostFile> file = MakeCom<HostFile>();
     MessageSplitter in;
     // Bytes the socket did not take yet; the first `outSent` of them are written.
@@ -72,10 +74,15 @@ struct SensorServer::Connection {
     uint32_t sensorSubscriptions = 0;
     // Set when the socket failed or the client fell too far behind; the I/O thread closes it.
     bool closing = false;
+    // The client has shut down its writing side (or closed): it is closed once what is queued for it is
+    // written. The I/O thread's, read by posters under the lock.
+    bool readDone = false;
     // Until its connect request has gone through; the I/O thread's.
     std::optional<std::chrono::steady_clock::time_point> connectBy;
 
     [[nodiscard]] size_t Pending() const { return out.size() - outSent; }
+    // Nothing is left to do for it but close it; it counts against the limit no more.
+    [[nodiscard]] bool Finished() const { return closing || (readDone && Pending() == 0); }
 };
 
 namespace {
@@ -83,6 +90,21 @@ namespace {
 // Bytes read from one socket per round, so that one busy client cannot starve the others.
 constexpr size_t kReadChunk = 16 * 1024;
 constexpr int kListenBacklog = 16;
+// Reads of a client that will send nothing more, when its slot is wanted: more than a socket holds, so
+// every request it sent is answered at once; the bound only ends the loop.
+constexpr size_t kDrainReads = 64;
+
+// The unasked answer of a connection the server does not take, or lets go to make room: one error
+// message, which a socket with nothing queued has room for, before it is closed.
+void TellTooManyClients(int fd) {
+    std::vector<uint8_t> bytes;
+    MessageWriter writer(bytes);
+    writer.Begin(MessageType::kError, 0);
+    writer.PutI32(HRESULT_FROM_WIN32(ERROR_BUSY));
+    writer.PutText(kErrorTooManyClients);
+    (void)writer.Finish();
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
 
 // What a request handler works with: the driver, the client, the request's body and the reply to fill.
 // Changes to the connection's flags are handed back and applied under the server's lock.
@@ -403,7 +425,8 @@ void SensorServer::Broadcast(std::span<const uint8_t> bytes) {
     {
         std::lock_guard lock(mutex_);
         for (auto& connection : connections_) {
-            if (connection->subscribed) SendLocked(*connection, bytes, logs);
+            // One that has stopped sending gets what was queued before, and then its end.
+            if (connection->subscribed && !connection->readDone) SendLocked(*connection, bytes, logs);
         }
     }
     Say(logs);
@@ -507,11 +530,12 @@ void SensorServer::Run() {
             std::lock_guard lock(mutex_);
             stop = stop_;
             for (auto& connection : connections_) {
-                if (connection->closing) {
+                if (connection->Finished()) {
                     closing.push_back(connection.get());
                     continue;
                 }
-                const short events = POLLIN | (connection->Pending() > 0 ? POLLOUT : 0);
+                const short events = static_cast<short>((connection->readDone ? 0 : POLLIN) |
+                                                        (connection->Pending() > 0 ? POLLOUT : 0));
                 fds.push_back({connection->fd, events, 0});
                 polled.push_back(connection.get());
             }
@@ -536,11 +560,21 @@ void SensorServer::Run() {
             const short revents = fds[i + 2].revents;
             if (revents == 0) continue;
             Connection* connection = polled[i];
-            if (revents & POLLOUT) {
+            bool finished = false;
+            {
                 std::lock_guard lock(mutex_);
-                FlushLocked(*connection);
+                if (revents & POLLOUT) FlushLocked(*connection);
+                // Waiting to write to a client that has gone: there is nobody to write to.
+                if (connection->readDone && (revents & (POLLHUP | POLLERR | POLLNVAL)))
+                    connection->closing = true;
             }
-            if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ReadFrom(*connection);
+            if (!connection->readDone && (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+                ReadFrom(*connection);
+            {
+                std::lock_guard lock(mutex_);
+                finished = connection->Finished();
+            }
+            if (finished) Close(connection, true);
         }
         if (fds[1].revents & POLLIN) Accept();
         if (fds[0].revents & POLLIN) {
@@ -599,19 +633,8 @@ std::optional<std::chrono::steady_clock::time_point> SensorServer::CloseStalled(
 }
 
 void SensorServer::Accept() {
-    // The unasked answer of a connection the server does not take: one error message, which the new
-    // socket has room for, before it is closed.
-    const auto refuse = [](int fd) {
-        std::vector<uint8_t> bytes;
-        MessageWriter writer(bytes);
-        writer.Begin(MessageType::kError, 0);
-        writer.PutI32(HRESULT_FROM_WIN32(ERROR_BUSY));
-        writer.PutText(kErrorTooManyClients);
-        (void)writer.Finish();
-        (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    };
     for (size_t taken = 0; taken < kAcceptsPerRound; ++taken) {
-        UnixFd fd = gate_.Accept(listenFd_, std::chrono::steady_clock::now(), refuse);
+        UnixFd fd = gate_.Accept(listenFd_, std::chrono::steady_clock::now(), TellTooManyClients);
         if (!fd.Valid()) {
             const int error = errno;
             if (!gate_.Open(std::chrono::steady_clock::now()) && !quietRefusals_ && log_)
@@ -619,20 +642,17 @@ void SensorServer::Accept() {
             quietRefusals_ = quietRefusals_ || !gate_.Open(std::chrono::steady_clock::now());
             return;
         }
-        size_t count = 0;
-        {
-            std::lock_guard lock(mutex_);
-            count = connections_.size();
-        }
-        if (count >= limits_.maxClients) {
-            refuse(fd.Get());
+        const uid_t user = PeerUser(fd.Get());
+        if (const size_t held = MakeRoom(user); held >= limits_.maxClients) {
+            TellTooManyClients(fd.Get());
             if (!quietRefusals_ && log_)
-                log_("sensor clients: " + std::to_string(count) + " connected; new ones are refused");
+                log_("sensor clients: " + std::to_string(held) + " connected; new ones are refused");
             quietRefusals_ = true;
             continue;
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd.Release();
+        connection->user = user;
         connection->connectBy = std::chrono::steady_clock::now() + limits_.connectTimeout;
         uint64_t number = 0;
         {
@@ -644,6 +664,68 @@ void SensorServer::Accept() {
     }
 }
 
+std::vector<SensorServer::Connection*> SensorServer::Live() {
+    std::lock_guard lock(mutex_);
+    std::vector<Connection*> live;
+    for (auto& connection : connections_) {
+        if (!connection->Finished()) live.push_back(connection.get());
+    }
+    return live;
+}
+
+size_t SensorServer::MakeRoom(uid_t user) {
+    std::vector<Connection*> live = Live();
+    if (live.size() >= limits_.maxClients) {
+        // A client that has closed, or will send nothing more, is answered and let go now rather than
+        // in this thread's next round, so that it is not counted against the newcomer.
+        std::vector<int> fds;
+        for (const Connection* connection : live) fds.push_back(connection->fd);
+        const std::vector<PeerState> states = LookAtPeers(fds);
+        for (size_t i = 0; i < live.size(); ++i) {
+            if (states[i] != PeerState::kThere) Drain(*live[i], states[i] == PeerState::kGone);
+        }
+        live = Live();
+    }
+    std::vector<HeldSlot> held;
+    // Every sensor connection can be let go between two messages: requests are answered as they come.
+    for (const Connection* connection : live) held.push_back({connection->user, true});
+    const Admission admission = AdmitConnection(held, user, limits_.maxClients);
+    if (admission.kind == Admission::Kind::kRefuse) return live.size();
+    if (admission.kind == Admission::Kind::kReplace) {
+        Connection& victim = *live[admission.victim];
+        const size_t theirs = static_cast<size_t>(std::count_if(
+            live.begin(), live.end(), [&](const Connection* c) { return c->user == victim.user; }));
+        {
+            std::lock_guard lock(mutex_);
+            // Behind a message half written the refusal would not be read as one.
+            if (victim.Pending() == 0) TellTooManyClients(victim.fd);
+        }
+        if (log_)
+            log_("sensor client " + std::to_string(victim.number) +
+                 ": closed to make room for another user (uid " + std::to_string(victim.user) + " held " +
+                 std::to_string(theirs) + " of " + std::to_string(limits_.maxClients) + ")");
+        Close(&victim, true);
+    }
+    return live.size() - (admission.kind == Admission::Kind::kReplace ? 1 : 0);
+}
+
+void SensorServer::Drain(Connection& connection, bool gone) {
+    for (size_t i = 0; i < kDrainReads; ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            if (connection.readDone || connection.closing) break;
+        }
+        ReadFrom(connection);
+    }
+    bool finished = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (gone) connection.closing = true;
+        finished = connection.Finished();
+    }
+    if (finished) Close(&connection, true);
+}
+
 void SensorServer::ReadFrom(Connection& connection) {
     uint8_t chunk[kReadChunk];
     ssize_t got = 0;
@@ -652,7 +734,10 @@ void SensorServer::ReadFrom(Connection& connection) {
     } while (got < 0 && errno == EINTR);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (got <= 0) {
-        Close(&connection, true);
+        // At its end the client has had an answer to every whole request it sent; a message it cut
+        // short is dropped. It is closed once what is queued for it has been written.
+        std::lock_guard lock(mutex_);
+        (got == 0 ? connection.readDone : connection.closing) = true;
         return;
     }
     connection.in.Feed(std::span(chunk, static_cast<size_t>(got)));

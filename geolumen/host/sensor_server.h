@@ -35,6 +35,7 @@ namespace geolumen::host {
 inline constexpr size_t kMaxQueuedBytesPerClient = 256 * 1024;
 // Far more than one sensor has users; a bound so that a flood of connections cannot use up the host's
 // descriptors. The host's --max-clients changes it; a client beyond it is refused with kErrorTooManyClients.
+// The slots are shared out between the users as connection_cap.h says.
 inline constexpr size_t kMaxClients = 64;
 // A client sends its connect request as soon as it is connected; one that has not got it through in this
 // time (silent, or stopped inside its first message) has stalled, and would hold a slot for ever. Five
@@ -96,6 +97,15 @@ class SensorServer {
     void RunOnIoThread(const std::function<void()>& task);
     void Wake();
     void Accept();
+    // Makes room for a newcomer of `user` where it can (see connection_cap.h): clients that have gone are
+    // let go, and one client of a user holding more than its share may be. The connections then held:
+    // the newcomer is taken when they are fewer than the limit.
+    [[nodiscard]] size_t MakeRoom(uid_t user);
+    // The connections that count against the limit, oldest first.
+    [[nodiscard]] std::vector<Connection*> Live();
+    // Answers every whole request a client that sends nothing more has sent, and closes it when nothing is
+    // left for it or (`gone`) nobody is left to read.
+    void Drain(Connection& connection, bool gone);
     // Ends the connections that have not connected in time; the time to look again, if any.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> CloseStalled();
     void ReadFrom(Connection& connection);

@@ -76,7 +76,8 @@ int LocationClient::OpenLocationClient(bool flag, std::stop_token stop) {
         if (stackStarted_ && !halyx_mux_is_open(0)) stackStarted_ = false;
         if (!stackStarted_) {
             // The message stack is started once per driver load; a failure is retried with the open.
-            if (halyx_mux_start() == kHalyxOk && halyx_usb_transport_start() == kHalyxOk)
+            if (halyx_mux_start() == HalyxLinkResult::kOk &&
+                halyx_usb_transport_start() == HalyxLinkResult::kOk)
                 stackStarted_ = true;
         }
         if (stackStarted_ && OpenServiceClientLocked(static_cast<uint32_t>(kRegisteredEventMask), 0,

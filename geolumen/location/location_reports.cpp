@@ -93,25 +93,21 @@ uint64_t LocationReports::SteadyTickMs() {
 
 void LocationReports::StorePositionReport(const halyx_loc_position_report& report) {
     std::lock_guard guard(lock_);
-    (selector_ == 1 ? positionA_ : positionB_) = report;
+    (selector_ == 1 ? positionA_ : positionB_).Fill(report, ++stored_);
 }
 
 void LocationReports::StoreSatelliteReport(const halyx_loc_satellite_report& report) {
     std::lock_guard guard(lock_);
-    satellites_ = report;
+    satellites_.Fill(report, ++stored_);
 }
 
 bool LocationReports::ProcessPositionReport() {
     halyx_loc_position_report report;
     {
         std::lock_guard guard(lock_);
-        if (selector_ == 1) {
-            selector_ = 2;
-            report = positionA_;
-        } else {
-            selector_ = 1;
-            report = positionB_;
-        }
+        const auto& buffer = selector_ == 1 ? positionA_ : positionB_;
+        selector_ = selector_ == 1 ? 2 : 1;
+        if (!buffer.TakeIfNewer(positionTaken_, report)) return false;
     }
     const uint64_t now = tickMs_();
     std::lock_guard guard(lock_);
@@ -139,7 +135,7 @@ bool LocationReports::ProcessSatelliteReport() {
     halyx_loc_satellite_report report;
     {
         std::lock_guard guard(lock_);
-        report = satellites_;
+        if (!satellites_.TakeIfNewer(satellitesTaken_, report)) return false;
     }
     SatelliteReport converted;
     const bool fresh = ConvertSatelliteReport(report, converted);
@@ -164,6 +160,7 @@ void LocationReports::Reset() {
     positionB_ = {};
     selector_ = 1;
     satellites_ = {};
+    stored_ = positionTaken_ = satellitesTaken_ = 0;
     lastFinalFixTick_ = 0;
     haveFinalFix_ = false;
     fix_ = {};

@@ -55,6 +55,30 @@ struct SatelliteReport {
     int32_t prn[kMaxReportedSatellites] = {};
 };
 
+// A report as the slot thread left it, with the number it was stored under. The slot thread sets a
+// report's event only after it has let go of the lock, so a worker can convert a report on the wake-up
+// of the one before and then wake once more for it: the numbers let that second wake-up find nothing
+// instead of a buffer it has already read, or one that holds an older report.
+template <class Report>
+class NumberedReport {
+  public:
+    void Fill(const Report& report, uint64_t number) {
+        report_ = report;
+        number_ = number;
+    }
+    // Copies the report out when it is newer than the last one taken of its kind, and makes it the last.
+    [[nodiscard]] bool TakeIfNewer(uint64_t& lastTaken, Report& out) const {
+        if (number_ <= lastTaken) return false;
+        lastTaken = number_;
+        out = report_;
+        return true;
+    }
+
+  private:
+    Report report_{};
+    uint64_t number_ = 0;  // 0: never filled
+};
+
 class LocationReports {
   public:
     // `tickMs` is a monotonic millisecond clock (tests pin it).
@@ -82,10 +106,13 @@ class LocationReports {
     mutable std::mutex lock_;
     // Two buffers and a selector: the slot thread writes the selected one; a worker flips the selector and
     // reads the other, so a report that arrives during a conversion goes to the buffer not being read.
-    halyx_loc_position_report positionA_{};
-    halyx_loc_position_report positionB_{};
+    NumberedReport<halyx_loc_position_report> positionA_;
+    NumberedReport<halyx_loc_position_report> positionB_;
     int selector_ = 1;
-    halyx_loc_satellite_report satellites_{};
+    NumberedReport<halyx_loc_satellite_report> satellites_;
+    uint64_t stored_ = 0;  // the number of the last report stored, of either kind
+    uint64_t positionTaken_ = 0;
+    uint64_t satellitesTaken_ = 0;
     uint64_t lastFinalFixTick_ = 0;
     bool haveFinalFix_ = false;
     LocationFix fix_;

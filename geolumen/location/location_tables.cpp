@@ -60,14 +60,15 @@ bool IsLocationResponse(uint16_t id) {
 std::optional<uint32_t> LocationRequestPayloadSize(uint16_t id) {
     if (id < 0x20 || id > 0x5F || (id >= 0x24 && id <= 0x31)) return std::nullopt;
     uint32_t size = 0;
-    if (halyx_message_struct_size(LocationDescription(), kHalyxKindRequest, id, &size) != 0)
+    if (halyx_message_struct_size(LocationDescription(), kHalyxKindRequest, id, &size) != HalyxIdlResult::kOk)
         return std::nullopt;
     return size;
 }
 
 std::optional<uint32_t> LocationIndicationSize(uint16_t id) {
     uint32_t size = 0;
-    if (halyx_message_struct_size(LocationDescription(), kHalyxKindIndication, id, &size) != 0)
+    if (halyx_message_struct_size(LocationDescription(), kHalyxKindIndication, id, &size) !=
+        HalyxIdlResult::kOk)
         return std::nullopt;
     return size;
 }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "platform/secure_files.h"
 
@@ -27,9 +26,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 // Entry names are numbers: order them as numbers, and anything else after them by name.
-[[nodiscard]] bool EntryBefore(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string x = a.filename().string();
-    const std::string y = b.filename().string();
+[[nodiscard]] bool EntryBefore(const std::string& x, const std::string& y) {
     auto numeric = [](const std::string& s) {
         return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
@@ -43,6 +40,18 @@ void SetTimeouts(int fd, uint32_t ms) {
     timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
     (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+// The entry names of a checked class folder in lookup order.
+[[nodiscard]] std::vector<std::string> SortedEntryNames(const CheckedFolder& folder) {
+    std::vector<std::string> names;
+    if (ListFolderNames(folder, kMaxListedInterfaceEntries, &names) != 0) names.clear();
+    std::sort(names.begin(), names.end(), EntryBefore);
+    return names;
+}
+
+[[nodiscard]] HRESULT OpenError(int error) {
+    return HRESULT_FROM_WIN32(error == ENOENT ? ERROR_FILE_NOT_FOUND : static_cast<DWORD>(error));
 }
 
 [[nodiscard]] HRESULT ChannelError(int error) {
@@ -80,28 +89,25 @@ CheckedFolder OpenDeviceInterfaceClassFolder(const std::filesystem::path& runDir
 
 std::vector<std::filesystem::path> ListDeviceInterfaceEntries(const std::filesystem::path& runDir,
                                                               const GUID& interfaceClass) {
+    const CheckedFolder folder = OpenDeviceInterfaceClassFolder(runDir, interfaceClass);
     std::vector<std::filesystem::path> entries;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(DeviceInterfaceClassDir(runDir, interfaceClass), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        entries.push_back(it->path());
-    }
-    std::sort(entries.begin(), entries.end(), EntryBefore);
+    for (const std::string& name : SortedEntryNames(folder)) entries.push_back(folder.path / name);
     return entries;
 }
 
 HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir, const GUID& interfaceClass,
-                                    std::filesystem::path* entry) {
+                                    DeviceInterfaceEntry* entry) {
     if (!entry) return E_POINTER;
-    entry->clear();
-    const CheckedFolder folder = OpenDeviceInterfaceClassFolder(runDir, interfaceClass);
+    *entry = DeviceInterfaceEntry();
+    CheckedFolder folder = OpenDeviceInterfaceClassFolder(runDir, interfaceClass);
     if (!folder.Valid()) {
         return folder.error == -ENOENT ? HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) : E_ACCESSDENIED;
     }
-    for (const auto& candidate : ListDeviceInterfaceEntries(runDir, interfaceClass)) {
-        // Through the checked folder: a path swapped after the check cannot lead elsewhere.
-        if (ConnectUnixSocket(PathThroughFolder(folder, candidate.filename().string())).Valid()) {
-            *entry = candidate;
+    for (const std::string& name : SortedEntryNames(folder)) {
+        if (ConnectInFolder(folder.fd.Get(), name).Valid()) {
+            entry->path = folder.path / name;
+            entry->name = name;
+            entry->folder = std::move(folder.fd);
             return S_OK;
         }
     }
@@ -140,15 +146,23 @@ int ReadChannelRequest(int fd, ChannelRequest* request) {
     return ReceiveAll(fd, request->input);
 }
 
-HRESULT DeviceInterfaceHandle::Open(const std::filesystem::path& entry, DeviceInterfaceHandle* handle) {
+HRESULT DeviceInterfaceHandle::Open(const DeviceInterfaceEntry& entry, DeviceInterfaceHandle* handle) {
     if (!handle) return E_POINTER;
     handle->Close();
-    UnixFd fd = ConnectUnixSocket(entry);
-    if (!fd.Valid())
-        return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : static_cast<DWORD>(errno));
+    UnixFd fd = ConnectInFolder(entry.folder.Get(), entry.name);
+    if (!fd.Valid()) return OpenError(errno);
     SetTimeouts(fd.Get(), kChannelReplyTimeoutMs);
     handle->fd_ = std::move(fd);
     return S_OK;
+}
+
+HRESULT DeviceInterfaceHandle::Open(const std::filesystem::path& entry, DeviceInterfaceHandle* handle) {
+    if (!handle) return E_POINTER;
+    handle->Close();
+    CheckedFolder folder =
+        OpenCheckedFolder(entry.has_parent_path() ? entry.parent_path() : ".", ClientRunDirRules());
+    if (!folder.Valid()) return folder.error == -ENOENT ? OpenError(ENOENT) : E_ACCESSDENIED;
+    return Open(DeviceInterfaceEntry{std::move(folder.fd), entry.filename().string(), entry}, handle);
 }
 
 HRESULT DeviceInterfaceHandle::IoControl(uint32_t code, std::span<const uint8_t> input,

@@ -64,14 +64,27 @@ inline constexpr HRESULT kChannelDisconnected = HRESULT_FROM_WIN32(ERROR_DEVICE_
 [[nodiscard]] CheckedFolder OpenDeviceInterfaceClassFolder(const std::filesystem::path& runDir,
                                                            const GUID& interfaceClass);
 
-// Every entry of the class folder, lowest name first (numbers in numeric order); present or not.
+// No class folder holds more entries than this that anyone looks at: a host publishes a handful.
+inline constexpr size_t kMaxListedInterfaceEntries = 1024;
+
+// Every entry of the class folder, lowest name first (numbers in numeric order); present or not. Read
+// through the checked class folder: nothing when it is refused.
 [[nodiscard]] std::vector<std::filesystem::path> ListDeviceInterfaceEntries(
     const std::filesystem::path& runDir, const GUID& interfaceClass);
+
+// A present interface as the lookup found it: its entry in the class folder, which stays open. It is
+// connected to through the folder's descriptor alone, so whatever is swapped under the folder's path after
+// the lookup, the connection reaches the entry that was checked. `path` is for the texts.
+struct DeviceInterfaceEntry {
+    UnixFd folder;
+    std::string name;
+    std::filesystem::path path;
+};
 
 // The first present interface of the class; HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) when none is,
 // E_ACCESSDENIED when the class folder is not one to trust.
 [[nodiscard]] HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir,
-                                                  const GUID& interfaceClass, std::filesystem::path* entry);
+                                                  const GUID& interfaceClass, DeviceInterfaceEntry* entry);
 
 // One request as the host receives it.
 struct ChannelRequest {
@@ -101,7 +114,11 @@ class DeviceInterfaceHandle {
     DeviceInterfaceHandle() = default;
     explicit DeviceInterfaceHandle(UnixFd fd) : fd_(std::move(fd)) {}
 
-    // Opens the entry: S_OK, or HRESULT_FROM_WIN32 of the system error.
+    // Opens the entry through its folder's descriptor: S_OK, or HRESULT_FROM_WIN32 of the system error.
+    [[nodiscard]] static HRESULT Open(const DeviceInterfaceEntry& entry, DeviceInterfaceHandle* handle);
+    // The same for an entry named by its path: its folder is opened and checked as a client checks the
+    // class folder (no link, this process's user's or root's, written by nobody else), then connected
+    // through; E_ACCESSDENIED when the folder is refused.
     [[nodiscard]] static HRESULT Open(const std::filesystem::path& entry, DeviceInterfaceHandle* handle);
 
     [[nodiscard]] bool IsOpen() const { return fd_.Valid(); }

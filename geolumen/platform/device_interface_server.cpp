@@ -39,6 +39,10 @@ void Refuse(int fd) {
     (void)::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Ended connections whose closed() is still to run, beyond the live ones. A worker runs closed() as soon as
+// it is free, so a few suffice for clients that close and connect again; the bound holds when every
+// worker waits for the driver while peers keep coming and going. A record without its socket is small.
+constexpr size_t kMaxEndedConnections = 256;
 // Connections that wait to be accepted; the accept loop takes them at once.
 constexpr int kListenBacklog = 16;
 
@@ -52,6 +56,7 @@ int MakeDirectories(const std::filesystem::path& dir) {
 struct DeviceInterfaceServer::Connection {
     uint64_t id = 0;
     UnixFd fd;
+    uid_t user = kUnknownPeerUser;
     // The request being read: its header, then its body as the bytes arrive.
     uint8_t header[kChannelRequestHeaderBytes] = {};
     size_t headerGot = 0;
@@ -207,16 +212,56 @@ void DeviceInterfaceServer::AcceptLocked(Clock::time_point now) {
     for (size_t taken = 0; taken < kAcceptsPerRound; ++taken) {
         UnixFd fd = gate_.Accept(listener_.Get(), now, Refuse);
         if (!fd.Valid()) return;
-        if (connections_.size() >= limits_.maxConnections) {
+        const uid_t user = PeerUser(fd.Get());
+        if (!MakeRoomLocked(user)) {
             Refuse(fd.Get());
             continue;
         }
         auto connection = std::make_unique<Connection>();
         connection->id = nextId_++;
         connection->fd = std::move(fd);
+        connection->user = user;
         connection->deadline = now + limits_.requestTimeout;
         connections_.emplace(connection->id, std::move(connection));
     }
+}
+
+std::vector<DeviceInterfaceServer::Connection*> DeviceInterfaceServer::LiveLocked() {
+    std::vector<Connection*> live;
+    for (auto& [id, connection] : connections_) {
+        if (!connection->ended) live.push_back(connection.get());
+    }
+    return live;
+}
+
+bool DeviceInterfaceServer::MakeRoomLocked(uid_t user) {
+    // An ended connection keeps its record until its request has run and its closed() with it; those
+    // records are bounded too, so that peers that connect and leave faster than requests finish cannot
+    // pile them up.
+    if (connections_.size() >= limits_.maxConnections + kMaxEndedConnections) return false;
+    std::vector<Connection*> live = LiveLocked();
+    if (live.size() >= limits_.maxConnections) {
+        // A peer that has closed is gone, whether or not this thread has read its end yet; a request it
+        // sent before that is still unread has nobody left to answer to and is dropped with it.
+        std::vector<int> fds;
+        for (Connection* c : live) fds.push_back(c->fd.Get());
+        const std::vector<PeerState> states = LookAtPeers(fds);
+        for (size_t i = 0; i < live.size(); ++i) {
+            if (states[i] == PeerState::kGone) EndLocked(*live[i]);
+        }
+        live = LiveLocked();
+    }
+    std::vector<HeldSlot> held;
+    for (const Connection* c : live)
+        held.push_back({c->user, !c->busy && c->Pending() == 0 && !c->closeAfterSend});
+    const Admission admission = AdmitConnection(held, user, limits_.maxConnections);
+    if (admission.kind == Admission::Kind::kRefuse) return false;
+    if (admission.kind == Admission::Kind::kReplace) {
+        Connection& victim = *live[admission.victim];
+        Refuse(victim.fd.Get());
+        EndLocked(victim);
+    }
+    return true;
 }
 
 void DeviceInterfaceServer::ReadLocked(Connection& c, Clock::time_point now) {

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "platform/accept_gate.h"
+#include "platform/connection_cap.h"
 #include "platform/device_interface_channel.h"
 #include "platform/secure_files.h"
 
 namespace geolumen {
 
-// The most connections one interface serves at a time; the host's --max-clients changes it.
+// The most connections one interface serves at a time; the host's --max-clients changes it. They are
+// shared out between the users as connection_cap.h says.
 inline constexpr size_t kDeviceInterfaceMaxConnections = 64;
 // Threads that run the driver's side of requests. A request may wait for the driver's completion
 // time-out, so a few run side by side; more only cost memory, since the radio tool sends one at a time.
@@ -72,6 +74,10 @@ class DeviceInterfaceServer {
     void WorkLoop();
     // The I/O thread's steps, under mutex_.
     void AcceptLocked(Clock::time_point now);
+    // Whether a newcomer of `user` is taken (see connection_cap.h); what it takes is let go here.
+    [[nodiscard]] bool MakeRoomLocked(uid_t user);
+    // The connections that have not ended, oldest first.
+    [[nodiscard]] std::vector<Connection*> LiveLocked();
     void ReadLocked(Connection& connection, Clock::time_point now);
     void FlushLocked(Connection& connection, Clock::time_point now);
     // Takes the connection out of the poll set; its closed() runs on a worker once no request of it does.
@@ -90,7 +96,7 @@ class DeviceInterfaceServer {
 
     std::mutex mutex_;
     std::condition_variable workReady_;
-    // A connection stays here, and counts against the limit, until its closed() has run.
+    // A connection stays here until its closed() has run; it counts against the limit until it ends.
     std::map<uint64_t, std::unique_ptr<Connection>> connections_;
     std::deque<uint64_t> work_;  // connections with a whole request, or ended, for a worker
     uint64_t nextId_ = 1;

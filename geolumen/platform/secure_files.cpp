@@ -1,5 +1,6 @@
 #include "platform/secure_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -36,17 +39,34 @@ constexpr int kTemporaryNameAttempts = 8;
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
+// As many links as the system itself follows in one path before it gives up.
+constexpr int kMaxLinksFollowed = 40;
+
+[[nodiscard]] bool TrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+// Opens one name in a folder as it is: a link is opened itself and never followed, and nothing is
+// entered or read, so what the descriptor stands for is known (fstat) before it is used for anything.
+[[nodiscard]] UnixFd OpenAsItIs(int parent, const std::string& name) {
+    return UnixFd(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Gives a folder we have just created its exact mode (the umask took bits away, or not) and its group.
+// The descriptor may be O_PATH: the group goes through it, the mode through its /proc link, which leads
+// to the same folder and needs no permission but ownership.
 [[nodiscard]] int SetCreatedMode(int fd, const FolderRules& rules) {
-    if (rules.group && ::fchown(fd, static_cast<uid_t>(-1), *rules.group) != 0) return -errno;
-    return ::fchmod(fd, rules.mode) == 0 ? 0 : -errno;
+    if (rules.group && ::fchownat(fd, "", static_cast<uid_t>(-1), *rules.group, AT_EMPTY_PATH) != 0)
+        return -errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::chmod(self.c_str(), rules.mode) == 0 ? 0 : -errno;
 }
 
 // The checks every folder passes: a folder, ours (or root's where trusted), writable by nobody else.
-[[nodiscard]] CheckedFolder CheckOpened(UnixFd fd, const std::filesystem::path& path,
-                                        const FolderRules& rules) {
+// The descriptor that passed is opened for reading through itself, never again by name.
+[[nodiscard]] CheckedFolder CheckLast(UnixFd fd, const std::filesystem::path& path,
+                                      const FolderRules& rules) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return Failed(path, rules, errno, "cannot be read: ");
+    if (S_ISLNK(st.st_mode)) return Refused(path, rules, -ELOOP, "is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return Refused(path, rules, -ENOTDIR, "is not a folder");
     const uid_t self = ::geteuid();
     if (st.st_uid != self && !(rules.trustRoot && st.st_uid == 0) && st.st_uid != rules.trustUser) {
@@ -55,98 +75,151 @@ constexpr int kTemporaryNameAttempts = 8;
     if ((st.st_mode & S_IWOTH) != 0) return Refused(path, rules, -EPERM, "is writable by others");
     if ((st.st_mode & S_IWGRP) != 0) return Refused(path, rules, -EPERM, "is writable by its group");
     CheckedFolder folder;
-    folder.fd = std::move(fd);
+    folder.fd = UnixFd(::openat(fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.fd.Valid()) return Failed(path, rules, errno, "cannot be opened: ");
     folder.path = path;
     return folder;
 }
 
-[[nodiscard]] bool TrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
-
-// We make folders only where no one else can move them away: in a folder of ours or root's, or in one
-// like /tmp whose sticky bit keeps others from renaming what is not theirs. Empty when it may be made.
-[[nodiscard]] std::string PlaceRefusal(int parent) {
-    struct stat st {};
-    if (::fstat(parent, &st) != 0) return std::string("cannot be placed: ") + std::strerror(errno);
-    if (TrustedOwner(st.st_uid) || (st.st_mode & S_ISVTX) != 0) return {};
-    return "would be made in a folder of uid " + std::to_string(st.st_uid);
+// Why nothing below the folder `st` (reached as `reached`) is to be trusted: another user could rename
+// what is in it, or replace it. Empty when it is closed to others: ours or root's, and written by nobody
+// else unless it is root's sticky folder like /tmp, where the others cannot move what is not theirs (and
+// what is theirs is refused at the next step). Another user's sticky folder is theirs to rearrange.
+[[nodiscard]] std::string PassRefusal(const struct stat& st, const std::filesystem::path& reached) {
+    const std::string in = "lies in " + (reached.empty() ? std::string(".") : reached.string());
+    if (!TrustedOwner(st.st_uid)) return in + ", a folder of uid " + std::to_string(st.st_uid);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {};
+    if (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0) return {};
+    return in + ((st.st_mode & S_IWOTH) != 0 ? ", which others may write" : ", which its group may write");
 }
 
-// Opens (and, when the rules say so, creates) the last step `name` in the folder `parent`.
-[[nodiscard]] CheckedFolder OpenStep(int parent, const std::string& name, const std::filesystem::path& path,
-                                     const FolderRules& rules) {
+// One name in a checked folder, opened as it is, made first when it is missing and the rules say so.
+struct Step {
+    UnixFd fd;
+    struct stat st {};
+    CheckedFolder refusal;  // set (not valid) when the step failed
+    [[nodiscard]] bool Ok() const { return refusal.error == 0; }
+};
+
+[[nodiscard]] Step OpenStep(int parent, const std::string& name, const std::filesystem::path& path,
+                            const FolderRules& rules) {
+    Step step;
     bool created = false;
-    struct stat existing {};
-    if (rules.create && ::fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT) {
-        if (const std::string refusal = PlaceRefusal(parent); !refusal.empty()) {
-            return Refused(path, rules, -EPERM, refusal);
-        }
+    step.fd = OpenAsItIs(parent, name);
+    if (!step.fd.Valid() && errno == ENOENT && rules.create) {
         if (::mkdirat(parent, name.c_str(), rules.mode) == 0) {
             created = true;
         } else if (errno != EEXIST) {
-            return Failed(path, rules, errno, "cannot be created: ");
+            step.refusal = Failed(path, rules, errno, "cannot be created: ");
+            return step;
         }
+        // Made now, or by someone else in between: either way what is there is opened and checked.
+        step.fd = OpenAsItIs(parent, name);
     }
-    UnixFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.Valid()) {
-        const int error = errno;
-        struct stat st {};
-        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISLNK(st.st_mode)) return Refused(path, rules, -ELOOP, "is a symbolic link");
-            if (!S_ISDIR(st.st_mode)) return Refused(path, rules, -ENOTDIR, "is not a folder");
-        }
-        if (error == ENOENT) return Refused(path, rules, -ENOENT, "does not exist");
-        return Failed(path, rules, error, "cannot be opened: ");
+    if (!step.fd.Valid()) {
+        step.refusal = errno == ENOENT ? Refused(path, rules, -ENOENT, "does not exist")
+                                       : Failed(path, rules, errno, "cannot be reached: ");
+        return step;
+    }
+    if (::fstat(step.fd.Get(), &step.st) != 0) {
+        step.refusal = Failed(path, rules, errno, "cannot be reached: ");
+        return step;
     }
     if (created) {
-        if (const int r = SetCreatedMode(fd.Get(), rules); r != 0) {
-            return Refused(path, rules, r, std::string("cannot be given its mode: ") + std::strerror(-r));
+        // What we made a moment ago: a folder of ours with no more than the bits we asked for (and the
+        // set-group-id bit a parent passes on). Anything else means the name was swapped, in a folder we
+        // took for closed to others.
+        if (!S_ISDIR(step.st.st_mode) || step.st.st_uid != ::geteuid() ||
+            (step.st.st_mode & 07777 & ~(rules.mode | S_ISGID)) != 0) {
+            step.refusal = Refused(path, rules, -EPERM, "was replaced as it was made");
+            return step;
+        }
+        if (const int r = SetCreatedMode(step.fd.Get(), rules); r != 0) {
+            step.refusal =
+                Refused(path, rules, r, std::string("cannot be given its mode: ") + std::strerror(-r));
         }
     }
-    return CheckOpened(std::move(fd), path, rules);
+    return step;
+}
+
+// The steps of a path (or a link's target), in order: empty and "." steps name nothing.
+void PutSteps(const std::filesystem::path& path, std::deque<std::string>* steps) {
+    std::vector<std::string> found;
+    for (const auto& step : path.relative_path()) {
+        if (!step.empty() && step != ".") found.push_back(step.string());
+    }
+    steps->insert(steps->begin(), found.begin(), found.end());
+}
+
+[[nodiscard]] UnixFd OpenStart(const std::filesystem::path& path) {
+    return UnixFd(::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The text of a link's target, read through the descriptor of the link that was checked.
+[[nodiscard]] int ReadLink(int link, std::string* target) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlinkat(link, "", buffer, sizeof buffer);
+    if (n < 0) return -errno;
+    if (static_cast<size_t>(n) >= sizeof buffer) return -ENAMETOOLONG;
+    target->assign(buffer, static_cast<size_t>(n));
+    return 0;
 }
 
 }  // namespace
 
 CheckedFolder OpenCheckedFolder(const std::filesystem::path& path, const FolderRules& rules) {
     if (path.empty()) return Refused(path, rules, -ENOENT, "is not set");
-    std::vector<std::string> steps;
-    for (const auto& step : path.relative_path()) {
-        if (!step.empty()) steps.push_back(step.string());
-    }
-    UnixFd current(::open(path.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::deque<std::string> steps;
+    PutSteps(path, &steps);
+    UnixFd current = OpenStart(path);
     if (!current.Valid()) return Failed(path, rules, errno, "cannot be reached: ");
-    if (steps.empty()) return CheckOpened(std::move(current), path, rules);
+    // Only for the texts: where the walk stands.
     std::filesystem::path reached = path.root_path();
-    for (size_t i = 0; i + 1 < steps.size(); ++i) {
-        reached /= steps[i];
+    int links = 0;
+    // Each step is opened as it is in the folder before it, which was checked on its own descriptor: no
+    // name is looked up twice, so a name swapped between two calls can only be refused.
+    while (!steps.empty()) {
         struct stat st {};
-        if (OneStep(steps[i]) && ::fstatat(current.Get(), steps[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
-            if (error != ENOENT) return Failed(path, rules, error, "cannot be reached: ");
-            if (!rules.create) return Refused(path, rules, -ENOENT, "does not exist");
-            // A missing parent is ours to make, with the folder's own mode.
-            CheckedFolder made = OpenStep(current.Get(), steps[i], reached, rules);
-            if (!made.Valid()) return made;
-            current = std::move(made.fd);
+        if (::fstat(current.Get(), &st) != 0) return Failed(path, rules, errno, "cannot be reached: ");
+        if (const std::string refusal = PassRefusal(st, reached); !refusal.empty()) {
+            return Refused(path, rules, -EPERM, refusal);
+        }
+        const std::string name = std::move(steps.front());
+        steps.pop_front();
+        if (steps.empty()) {
+            Step last = OpenStep(current.Get(), name, path, rules);
+            if (!last.Ok()) return std::move(last.refusal);
+            return CheckLast(std::move(last.fd), path, rules);
+        }
+        Step step = OpenStep(current.Get(), name, path, rules);
+        if (!step.Ok()) return std::move(step.refusal);
+        if (S_ISLNK(step.st.st_mode)) {
+            // A parent may lie behind a link (a home folder often does), but only behind one of ours or
+            // root's: another user's link could lead anywhere. Its target is walked like the rest.
+            if (!TrustedOwner(step.st.st_uid)) {
+                return Refused(path, rules, -EPERM,
+                               "lies behind a link of uid " + std::to_string(step.st.st_uid));
+            }
+            std::string target;
+            if (++links > kMaxLinksFollowed)
+                return Refused(path, rules, -ELOOP, "lies behind too many links");
+            if (const int r = ReadLink(step.fd.Get(), &target); r != 0) {
+                return Failed(path, rules, -r, "cannot be reached: ");
+            }
+            PutSteps(target, &steps);
+            if (std::filesystem::path(target).is_absolute()) {
+                current = OpenStart(target);
+                if (!current.Valid()) return Failed(path, rules, errno, "cannot be reached: ");
+                reached = "/";
+            }
             continue;
         }
-        // Parents that exist are taken as they are (a home folder may lie behind a link), but a link only
-        // when it is ours or root's: another user's link could lead anywhere.
-        if (OneStep(steps[i]) && S_ISLNK(st.st_mode) && !TrustedOwner(st.st_uid)) {
-            return Refused(path, rules, -EPERM, "lies behind a link of uid " + std::to_string(st.st_uid));
-        }
-        UnixFd next(::openat(current.Get(), steps[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!next.Valid()) return Failed(path, rules, errno, "cannot be reached: ");
-        current = std::move(next);
+        if (!S_ISDIR(step.st.st_mode)) return Failed(path, rules, ENOTDIR, "cannot be reached: ");
+        reached /= name;
+        current = std::move(step.fd);
     }
-    if (!OneStep(steps.back())) {
-        // A path that ends in "." or "..": the folder it names, followed as the parents are.
-        UnixFd last(::openat(current.Get(), steps.back().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!last.Valid()) return Failed(path, rules, errno, "cannot be opened: ");
-        return CheckOpened(std::move(last), path, rules);
-    }
-    return OpenStep(current.Get(), steps.back(), path, rules);
+    // The path names the folder the walk starts from ("/", ".").
+    return CheckLast(std::move(current), path, rules);
 }
 
 CheckedFolder OpenCheckedSubfolder(const CheckedFolder& parent, std::string_view name,
@@ -160,7 +233,9 @@ CheckedFolder OpenCheckedSubfolder(const CheckedFolder& parent, std::string_view
     FolderRules inside = rules;
     struct stat st {};
     if (!inside.group && ::fstat(parent.fd.Get(), &st) == 0) inside.group = st.st_gid;
-    return OpenStep(parent.fd.Get(), std::string(name), path, inside);
+    Step step = OpenStep(parent.fd.Get(), std::string(name), path, inside);
+    if (!step.Ok()) return std::move(step.refusal);
+    return CheckLast(std::move(step.fd), path, inside);
 }
 
 CheckedFolder OpenCheckedFolderBelow(const std::filesystem::path& root, const std::filesystem::path& below,
@@ -175,8 +250,31 @@ CheckedFolder OpenCheckedFolderBelow(const std::filesystem::path& root, const st
     return current;
 }
 
-std::string PathThroughFolder(const CheckedFolder& folder, std::string_view name) {
-    return "/proc/self/fd/" + std::to_string(folder.fd.Get()) + "/" + std::string(name);
+int ListFolderNames(const CheckedFolder& folder, std::size_t maxNames, std::vector<std::string>* names) {
+    names->clear();
+    if (!folder.Valid()) return -EBADF;
+    // A reader of its own: the folder's descriptor keeps its offset for whoever else reads it.
+    const int fd = ::openat(folder.fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = -errno;
+        ::close(fd);
+        return error;
+    }
+    int error = 0;
+    while (names->size() < maxNames) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names->emplace_back(name);
+    }
+    ::closedir(dir);
+    return error == 0 ? 0 : -error;
 }
 
 int ReadFolderFile(const CheckedFolder& folder, std::string_view name, std::size_t maxBytes,
@@ -257,7 +355,6 @@ int ListenInFolder(const CheckedFolder& folder, std::string_view name, mode_t mo
         text = "socket " + shown + " is not a single name";
         return -EINVAL;
     }
-    const std::string through = PathThroughFolder(folder, name);
     struct stat st {};
     if (::fstatat(folder.fd.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
@@ -269,7 +366,7 @@ int ListenInFolder(const CheckedFolder& folder, std::string_view name, mode_t mo
             return -EPERM;
         }
         // A live host accepts; a socket file left by a host that is gone refuses the connection.
-        if (ConnectUnixSocket(through).Valid()) {
+        if (ConnectInFolder(folder.fd.Get(), entry).Valid()) {
             text = "socket " + shown + " is in use by a running host";
             return -EADDRINUSE;
         }
@@ -282,7 +379,7 @@ int ListenInFolder(const CheckedFolder& folder, std::string_view name, mode_t mo
         text = "socket " + shown + " cannot be looked at: " + std::strerror(errno);
         return error;
     }
-    const UnixSocketAddress address(through);
+    const UnixSocketAddress address(folder.fd.Get(), entry);
     UnixFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | socketFlags, 0));
     if (!address.Valid() || !fd.Valid()) {
         const int error = -errno;

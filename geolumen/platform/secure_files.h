@@ -1,13 +1,15 @@
 #pragma once
 // Folders and files that other local users must not reach into. The host runs as a service, often as
-// root, on machines where other users can write into /tmp and may pre-create names there; so every folder
-// we keep state or sockets in is opened without following a link at its last step, checked (owner, mode)
-// before use, and then used through its descriptor, never again by path. A folder that fails a check is
-// refused as it is: never repaired with chmod, never removed and recreated.
+// root, on machines where other users can write into /tmp, may pre-create names there and may swap a name
+// for a link between any two system calls. So a folder path is walked once, step by step, each step opened
+// as it is (a link is never followed by the system) and checked with fstat on the descriptor that is then
+// used, never looked up again by name; everything after (files, sub-folders, sockets) goes through the
+// checked descriptor. A folder that fails a check is refused as it is: never repaired with chmod, never
+// removed and recreated.
 //
 // Every function returns a checked result: 0 or -errno, and on failure a short stable text that names the
 // path and the reason ("state folder /x is writable by others", "... is owned by uid 1000",
-// "... is a symbolic link").
+// "... is a symbolic link", "... lies in /tmp/y, a folder of uid 1000").
 
 #include <sys/types.h>
 
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/service_account.h"
 #include "platform/unix_socket.h"
@@ -64,7 +67,10 @@ struct CheckedFolder {
 
 // Opens `path` as a folder under `rules`: missing folders are created (the missing parents as well, with
 // the same mode), the last step is never a symbolic link, and the folder must be owned by us (or root
-// where trusted) and writable by nobody else. Existing parents are taken as they are.
+// where trusted) and writable by nobody else. Every folder on the way must be closed to other users: ours
+// or root's, written by nobody else unless it is root's sticky folder like /tmp; another user's folder,
+// sticky or not, is no place to look into or to make ours in. A parent may lie behind a link of ours or
+// root's, whose target is walked the same way; another user's link is refused.
 [[nodiscard]] CheckedFolder OpenCheckedFolder(const std::filesystem::path& path, const FolderRules& rules);
 
 // The same for one name inside a checked folder (the name is one step: no '/', not "." or "..").
@@ -77,9 +83,10 @@ struct CheckedFolder {
                                                    const std::filesystem::path& below,
                                                    const FolderRules& rules);
 
-// A path that reaches `name` through the folder's descriptor (/proc/self/fd/N/name), for the calls that
-// take only a path (bind, connect): whatever happens to the folder's path afterwards, it names this folder.
-[[nodiscard]] std::string PathThroughFolder(const CheckedFolder& folder, std::string_view name);
+// The names in the folder, read through its descriptor, at most `maxNames` of them ("." and ".." left
+// out); 0 or -errno.
+[[nodiscard]] int ListFolderNames(const CheckedFolder& folder, std::size_t maxNames,
+                                  std::vector<std::string>* names);
 
 // Reads at most `maxBytes` of the regular file `name` in the folder, without following a link; a missing
 // file is -ENOENT, anything but a regular file -EINVAL.

@@ -33,12 +33,31 @@ UnixSocketAddress::UnixSocketAddress(const std::filesystem::path& entry) {
     valid_ = true;
 }
 
+UnixSocketAddress::UnixSocketAddress(int folder, std::string_view name) {
+    auto* address = reinterpret_cast<sockaddr_un*>(storage_);
+    address->sun_family = AF_UNIX;
+    // One step only: a '/' or a dot step would walk on by name from the folder.
+    if (folder < 0 || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string_view::npos) {
+        errno = EINVAL;
+        return;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + std::string(name);
+    if (path.size() >= sizeof(address->sun_path)) {
+        errno = ENAMETOOLONG;
+        return;
+    }
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    valid_ = true;
+}
+
 const sockaddr* UnixSocketAddress::Get() const { return reinterpret_cast<const sockaddr*>(storage_); }
 
 unsigned UnixSocketAddress::Size() const { return sizeof(sockaddr_un); }
 
-UnixFd ConnectUnixSocket(const std::filesystem::path& entry) {
-    const UnixSocketAddress address(entry);
+namespace {
+
+[[nodiscard]] UnixFd Connect(const UnixSocketAddress& address) {
     if (!address.Valid()) return UnixFd();
     UnixFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) return fd;
@@ -49,6 +68,12 @@ UnixFd ConnectUnixSocket(const std::filesystem::path& entry) {
     }
     return fd;
 }
+
+}  // namespace
+
+UnixFd ConnectUnixSocket(const std::filesystem::path& entry) { return Connect(UnixSocketAddress(entry)); }
+
+UnixFd ConnectInFolder(int folder, std::string_view name) { return Connect(UnixSocketAddress(folder, name)); }
 
 int SendAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;

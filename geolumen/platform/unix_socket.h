@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 struct sockaddr;
 
@@ -49,6 +50,10 @@ class UnixFd {
 class UnixSocketAddress {
   public:
     explicit UnixSocketAddress(const std::filesystem::path& entry);
+    // The entry `name` of the folder open as `folder`, reached through the descriptor
+    // (/proc/self/fd/N/name): another user who swaps the folder's path afterwards cannot make the address
+    // lead elsewhere. EINVAL for a name that is not one step, ENAMETOOLONG when it does not fit.
+    UnixSocketAddress(int folder, std::string_view name);
     // False (errno set) when the entry cannot be addressed at all.
     [[nodiscard]] bool Valid() const { return valid_; }
     [[nodiscard]] const ::sockaddr* Get() const;
@@ -60,8 +65,13 @@ class UnixSocketAddress {
     alignas(8) unsigned char storage_[112] = {};  // a sockaddr_un
 };
 
-// Connects to a socket entry; an invalid descriptor (errno set) on failure.
+// Connects to a socket entry by its path; an invalid descriptor (errno set) on failure. Only for a path
+// whose folders nobody else can change: where another user could, connect through a checked folder.
 [[nodiscard]] UnixFd ConnectUnixSocket(const std::filesystem::path& entry);
+
+// Connects to the socket `name` in the folder open as `folder`, through the descriptor; an invalid
+// descriptor (errno set) on failure.
+[[nodiscard]] UnixFd ConnectInFolder(int folder, std::string_view name);
 
 // Whole-frame socket I/O: 0, or -errno (-ECONNRESET for an end of stream inside a frame).
 [[nodiscard]] int SendAll(int fd, std::span<const uint8_t> bytes);

@@ -15,31 +15,38 @@ namespace {
 
 }  // namespace
 
-HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity) {
+HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity,
+                                DeviceInterfaceEntry* entry) {
     if (!buffer || capacity == 0) return E_INVALIDARG;
     std::memset(buffer, 0, capacity);
-    std::filesystem::path entry;
-    if (const HRESULT hr = FirstPresentDeviceInterface(EnvironmentRunDir(), interfaceClass, &entry);
+    DeviceInterfaceEntry found;
+    if (const HRESULT hr = FirstPresentDeviceInterface(EnvironmentRunDir(), interfaceClass, &found);
         FAILED(hr)) {
         return hr;
     }
-    const std::string path = entry.string();
+    const std::string path = found.path.string();
     if (path.size() > capacity - 1) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(buffer, path.c_str(), path.size() + 1);
+    if (entry) *entry = std::move(found);
     return S_OK;
 }
 
-RadioDevice::RadioDevice() : locator_(FindDeviceInterfacePath) {}
+RadioDevice::RadioDevice()
+    : locator_([](const GUID& interfaceClass, char* buffer, size_t capacity, DeviceInterfaceEntry* entry) {
+          return FindDeviceInterfacePath(interfaceClass, buffer, capacity, entry);
+      }) {}
 
 RadioDevice::RadioDevice(DeviceInterfaceLocator locator) : locator_(std::move(locator)) {}
 
 HRESULT RadioDevice::OpenRadioDevice() {
     if (handle_.IsOpen()) return S_FALSE;
     char path[kRadioDevicePathChars];
-    if (!locator_ || FAILED(locator_(kRadioDeviceInterface, path, sizeof(path)))) return S_FALSE;
+    DeviceInterfaceEntry entry;
+    if (!locator_ || FAILED(locator_(kRadioDeviceInterface, path, sizeof(path), &entry))) return S_FALSE;
     // A locator that filled the whole buffer without a terminator names no path.
     if (std::memchr(path, '\0', sizeof(path)) == nullptr) return S_FALSE;
-    return SUCCEEDED(DeviceInterfaceHandle::Open(path, &handle_)) ? S_OK : S_FALSE;
+    // Opened where it was found, through the checked folder: by its path it could be another user's by now.
+    return SUCCEEDED(DeviceInterfaceHandle::Open(entry, &handle_)) ? S_OK : S_FALSE;
 }
 
 HRESULT RadioDevice::QueryRadioState(uint32_t code, uint32_t* state) {

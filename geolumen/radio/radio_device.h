@@ -25,12 +25,15 @@ inline constexpr uint32_t kRadioStateUnknown = 5;
 
 // The device path of the first present interface of the class, copied with its terminator into `buffer` of
 // `capacity` characters (cleared first). HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) when none is present,
-// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when the path does not fit.
-[[nodiscard]] HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity);
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when the path does not fit. The path only names the
+// interface: what is opened is `entry` (when given), the entry in the checked folder where it was found,
+// since the path may lead elsewhere by the time it is opened.
+[[nodiscard]] HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity,
+                                              DeviceInterfaceEntry* entry = nullptr);
 
 // The interface lookup a device uses; tests hand in their own.
-using DeviceInterfaceLocator =
-    std::function<HRESULT(const GUID& interfaceClass, char* buffer, size_t capacity)>;
+using DeviceInterfaceLocator = std::function<HRESULT(const GUID& interfaceClass, char* buffer,
+                                                     size_t capacity, DeviceInterfaceEntry* entry)>;
 
 class RadioDevice {
   public:

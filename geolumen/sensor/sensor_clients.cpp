@@ -158,8 +158,21 @@ HRESULT cSensorDDI::SetOneProperty(IWDFFile* client, const PROPERTYKEY& key, con
     if (key == SENSOR_PROPERTY_PRIVATE_RESTART) {
         const uint32_t* restart = AsUi4(value);
         if (!restart) return E_INVALIDARG;
+        if (*restart != 1) return S_OK;
+        {
+            std::lock_guard lock(restartLock_);
+            const auto now = clock_();
+            if (lastRestart_ && now - *lastRestart_ < kRestartSpacing) {
+                GEOLUMEN_TRACE(
+                    TRACE_LEVEL_WARNING, TRACE_SENSOR, "restart refused: the last one was %lld ms ago",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastRestart_).count()));
+                return kRestartTooSoon;
+            }
+            lastRestart_ = now;
+        }
         // Outside the main lock: with the worker stopped the restart talks to the module right here.
-        if (*restart == 1) session_.RestartSession();
+        session_.RestartSession();
         return S_OK;
     }
     return kUnknownProperty;

@@ -41,7 +41,8 @@ cSensorDDI::cSensorDDI(SensorDdiConfig config)
       createTimer_(config.createTimer ? std::move(config.createTimer) : TimerFactory(&CreateThreadTimer)),
       lastLatitude_(std::numeric_limits<double>::max()),
       lastLongitude_(std::numeric_limits<double>::max()),
-      lastErrorRadius_(std::numeric_limits<float>::max()) {}
+      lastErrorRadius_(std::numeric_limits<float>::max()),
+      clock_(config.clock ? std::move(config.clock) : [] { return std::chrono::steady_clock::now(); }) {}
 
 cSensorDDI::~cSensorDDI() {
     session_.Stop();

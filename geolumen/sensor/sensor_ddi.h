@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,18 @@ struct SensorDdiConfig {
     // The idle timer (none: a timer thread of its own).
     TimerFactory createTimer;
     std::chrono::milliseconds sessionStartDelay = kSessionStartDelay;
+    // The time the restart limit is measured with (none: the steady clock).
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
+
+// The module is restarted with its assistance data deleted at most this often, whichever clients ask:
+// without that data the module takes tens of seconds to find the satellites again, and every client goes
+// without a fix meanwhile, so one client asking several times a second would keep them all without one.
+// Ten seconds leave a technician who restarts by hand no wait worth the name.
+inline constexpr std::chrono::seconds kRestartSpacing{10};
+// The result for a restart asked for sooner (the set-properties error of the restart key): busy
+// (0x800700AA); it may be asked for again once the spacing has passed.
+inline constexpr HRESULT kRestartTooSoon = HRESULT_FROM_WIN32(170);
 
 // A report interval at or above this lets the device idle between reports.
 inline constexpr uint32_t kLongReportIntervalMs = 15000;
@@ -189,6 +201,10 @@ class cSensorDDI final : public ComObject<ISensorDriver, ISensorDdi>, private Lo
     bool initialized_ = false;
 
     std::atomic<bool> nmeaEnabled_{false};
+    // The last restart taken, for kRestartSpacing; under restartLock_.
+    std::function<std::chrono::steady_clock::time_point()> clock_;
+    std::mutex restartLock_;
+    std::optional<std::chrono::steady_clock::time_point> lastRestart_;
     // Scratch of the report paths, so a report allocates nothing once they have grown: a position report
     // comes only on the worker's position thread, a satellite report only on its session thread.
     LocationFix fixScratch_;

@@ -43,6 +43,8 @@ class SimPtyModule {
     void HangUp();
 
     [[nodiscard]] SimModule& Module() { return module_; }
+    // Its location service, for reports sent on demand (and to stop the periodic ones).
+    [[nodiscard]] SimLocationService& LocationService() { return *service_; }
 
   private:
     void WriteResponse();

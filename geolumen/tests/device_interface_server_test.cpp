@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
 #include "radio_test_support.h"
+#include "support/other_user.h"
 
 namespace geolumen::testing {
 namespace {
@@ -16,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kStallBound = 300ms;
+// Long enough for any loaded machine; a healthy run never waits this long.
+constexpr std::chrono::milliseconds kBound = 10s;
 const GUID kTestInterface = kRadioDeviceInterface;
 
 // Reads until the server closes or `bound` passes: what came, and whether it closed.
@@ -67,25 +71,57 @@ class DeviceInterfaceServerTest : public ::testing::Test {
         return {hr, output};
     }
 
+    // Lets the other user's group through the folders to the entry, as the host's group is let in.
+    void LetOtherUserIn() {
+        const std::filesystem::path classDir = server_->Entry().parent_path();
+        ASSERT_EQ(::chmod(runDir_.Path().c_str(), 0750), 0);
+        for (const auto& path : {runDir_.Path(), classDir.parent_path(), classDir, server_->Entry()}) {
+            ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), kOtherGid), 0) << path;
+        }
+    }
+
     TempRunDir runDir_;
     std::atomic<int> closed_{0};
     std::unique_ptr<DeviceInterfaceServer> server_;  // last: it stops before what it reports to goes
 };
 
-// Every slot taken by one kind of peer: those that stall before their request is whole are closed once
-// their time is up, one served and then quiet stays, and one more connection is told the server is busy.
-TEST_F(DeviceInterfaceServerTest, StalledPeersAreClosedServedOnesStayExtraOnesHearBusy) {
+// Every slot taken: one more connection is told the server is busy before it asks anything, and a handle
+// that asks gets the same answer as its completion. No slot frees meanwhile: nobody stalls for long.
+TEST_F(DeviceInterfaceServerTest, ExtraConnectionsHearBusyAtOnce) {
+    Publish({4, kChannelRequestTimeout});
+    std::vector<DeviceInterfaceHandle> served(4);
+    for (auto& handle : served) {
+        ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &handle), S_OK);
+        ASSERT_EQ(Echo(handle, {1}).first, S_OK);
+    }
+    UnixFd extra = Raw();
+    auto [busy, extraClosed] = UntilClosed(extra.Get(), kBound);
+    EXPECT_TRUE(extraClosed);
+    EXPECT_EQ(busy, EncodeChannelReply(ChannelReply{kChannelTooManyHandles, {}}));
+    DeviceInterfaceHandle refused;
+    ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &refused), S_OK);
+    EXPECT_EQ(Echo(refused, {9}), std::make_pair(kChannelTooManyHandles, std::vector<uint8_t>{}));
+    // Those taken are served as before.
+    EXPECT_EQ(Echo(served[3], {4}), std::make_pair(S_OK, std::vector<uint8_t>{4}));
+}
+
+// Peers that stall before their request is whole are closed once their time is up; a handle served and
+// then quiet stays, and the freed slots take new ones.
+TEST_F(DeviceInterfaceServerTest, StalledPeersAreClosedServedOnesStay) {
     Publish({4, kStallBound});
+    // Made first, so that once the stalled ones are closed its own connection is older than the bound.
+    DeviceInterfaceHandle served;
+    ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &served), S_OK);
+    EXPECT_EQ(Echo(served, {1, 2, 3}), std::make_pair(S_OK, std::vector<uint8_t>{1, 2, 3}));
     struct Peer {
         const char* legend;
         std::vector<uint8_t> bytes;  // sent right after connecting
-        bool closed;
     };
     const std::vector<Peer> peers = {
-        {"silent", {}, true},
-        {"stopped inside the header", {7, 0, 0, 0, 4}, true},
+        {"silent", {}},
+        {"stopped inside the header", {7, 0, 0, 0, 4}},
         // Input length 64 KiB, output 0, then one byte of the body.
-        {"announced the largest body, sent one byte", {7, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x5A}, true},
+        {"announced the largest body, sent one byte", {7, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x5A}},
     };
     std::vector<UnixFd> stalled;
     for (const Peer& peer : peers) {
@@ -94,26 +130,12 @@ TEST_F(DeviceInterfaceServerTest, StalledPeersAreClosedServedOnesStayExtraOnesHe
             ASSERT_EQ(SendAll(stalled.back().Get(), peer.bytes), 0);
         }
     }
-    DeviceInterfaceHandle served;
-    ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &served), S_OK);
-    EXPECT_EQ(Echo(served, {1, 2, 3}), std::make_pair(S_OK, std::vector<uint8_t>{1, 2, 3}));
-
-    // The limit is reached: the next connection hears why before it asks anything, and a handle that asks
-    // gets the same answer as its completion.
-    UnixFd extra = Raw();
-    auto [busy, extraClosed] = UntilClosed(extra.Get(), kStallBound / 2);
-    EXPECT_TRUE(extraClosed);
-    EXPECT_EQ(busy, EncodeChannelReply(ChannelReply{kChannelTooManyHandles, {}}));
-    DeviceInterfaceHandle refused;
-    ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &refused), S_OK);
-    EXPECT_EQ(Echo(refused, {9}), std::make_pair(kChannelTooManyHandles, std::vector<uint8_t>{}));
-
     for (size_t i = 0; i < peers.size(); ++i) {
         SCOPED_TRACE(peers[i].legend);
-        EXPECT_TRUE(UntilClosed(stalled[i].Get(), std::chrono::seconds(10)).second);
+        auto [got, closed] = UntilClosed(stalled[i].Get(), kBound);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(got.empty());
     }
-    // Well past the bound, the quiet handle is still served, and the freed slots take new ones.
-    std::this_thread::sleep_for(kStallBound);
     EXPECT_EQ(Echo(served, {4}), std::make_pair(S_OK, std::vector<uint8_t>{4}));
     DeviceInterfaceHandle late;
     ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &late), S_OK);
@@ -155,8 +177,128 @@ TEST_F(DeviceInterfaceServerTest, AFloodOfOpenRequestsAddsNoThread) {
     }
     // One more is refused, so the server has seen every one of them.
     UnixFd extra = Raw();
-    EXPECT_TRUE(UntilClosed(extra.Get(), std::chrono::seconds(10)).second);
+    EXPECT_TRUE(UntilClosed(extra.Get(), kBound).second);
     EXPECT_EQ(ThreadsOfThisProcess(), threads);
+}
+
+// A raw connection's request and what the echo server answers to it.
+std::vector<uint8_t> EchoRequest(uint8_t byte) {
+    return EncodeChannelRequest(7, std::vector<uint8_t>{byte}, 1);
+}
+std::vector<uint8_t> EchoReply(uint8_t byte) { return EncodeChannelReply(ChannelReply{S_OK, {byte}}); }
+
+// How a client leaves just before the next one connects.
+enum class Leave {
+    kUnasked,     // closes right after connecting
+    kMidRequest,  // sends a request and closes without waiting for the reply
+    kAfterReply,  // closes once its reply came
+    kHalfClosed,  // sends three requests, shuts down its writing side, then reads
+};
+
+// With every slot taken, a client that closes and at once connects again is served every time, however
+// the one before left: a connection whose peer has closed counts no more, even before the server has read
+// its end. A peer that only stopped writing keeps its slot until it has had every reply.
+TEST_F(DeviceInterfaceServerTest, AReconnectRightAfterACloseIsServed) {
+    const struct Row {
+        const char* legend;
+        size_t limit;  // all slots but one are held by handles that stay
+        Leave leave;
+    } rows[] = {
+        {"limit 1, closed unasked", 1, Leave::kUnasked},
+        {"limit 1, closed inside a request", 1, Leave::kMidRequest},
+        {"limit 1, closed after the reply", 1, Leave::kAfterReply},
+        {"limit 1, writing side shut down", 1, Leave::kHalfClosed},
+        {"limit 2, closed unasked", 2, Leave::kUnasked},
+        {"limit 2, closed inside a request", 2, Leave::kMidRequest},
+        {"limit 2, writing side shut down", 2, Leave::kHalfClosed},
+    };
+    constexpr int kRounds = 40;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        Publish({row.limit, kChannelRequestTimeout});
+        std::vector<DeviceInterfaceHandle> held(row.limit - 1);
+        for (auto& handle : held) {
+            ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &handle), S_OK);
+            ASSERT_EQ(Echo(handle, {1}).first, S_OK);
+        }
+        int leaversServed = 0, served = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto byte = static_cast<uint8_t>(round);
+            UnixFd leaver = Raw();
+            std::vector<uint8_t> expected;
+            if (row.leave == Leave::kMidRequest) {
+                ASSERT_EQ(SendAll(leaver.Get(), EchoRequest(byte)), 0);
+            }
+            if (row.leave == Leave::kAfterReply) {
+                ASSERT_EQ(SendAll(leaver.Get(), EchoRequest(byte)), 0);
+                expected = EchoReply(byte);
+                std::vector<uint8_t> reply(expected.size());
+                if (ReceiveAll(leaver.Get(), reply) == 0 && reply == expected) ++leaversServed;
+            }
+            if (row.leave == Leave::kHalfClosed) {
+                for (uint8_t i = 0; i < 3; ++i) {
+                    ASSERT_EQ(SendAll(leaver.Get(), EchoRequest(byte + i)), 0);
+                    const std::vector<uint8_t> reply = EchoReply(byte + i);
+                    expected.insert(expected.end(), reply.begin(), reply.end());
+                }
+                ASSERT_EQ(::shutdown(leaver.Get(), SHUT_WR), 0);
+                auto [got, closed] = UntilClosed(leaver.Get(), kBound);
+                if (closed && got == expected) ++leaversServed;
+            }
+            leaver.Reset();
+            DeviceInterfaceHandle next;
+            ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &next), S_OK);
+            if (Echo(next, {byte}) == std::make_pair(S_OK, std::vector<uint8_t>{byte})) ++served;
+        }
+        EXPECT_EQ(served, kRounds);
+        if (row.leave == Leave::kAfterReply || row.leave == Leave::kHalfClosed) {
+            EXPECT_EQ(leaversServed, kRounds);
+        }
+    }
+}
+
+// One user holding every slot keeps nobody else out. Each handle of another user takes the greedy user's
+// most recent connection, which hears busy and is closed, until both hold as many; the next is refused.
+TEST_F(DeviceInterfaceServerTest, OneUserCannotHoldEverySlot) {
+    GEOLUMEN_SKIP_UNLESS_ROOT();
+    constexpr size_t kLimit = 4;
+    Publish({kLimit, kChannelRequestTimeout});
+    LetOtherUserIn();
+    const std::vector<uint8_t> busy = EncodeChannelReply(ChannelReply{kChannelTooManyHandles, {}});
+    std::vector<UnixFd> greedy;  // the other user's, in its own process
+    OtherUserProcess other(
+        [&] {
+            for (size_t i = 0; i < kLimit; ++i) {
+                greedy.push_back(ConnectUnixSocket(server_->Entry()));
+                std::vector<uint8_t> reply(EchoReply(1).size());
+                if (SendAll(greedy.back().Get(), EchoRequest(1)) != 0 ||
+                    ReceiveAll(greedy.back().Get(), reply) != 0 || reply != EchoReply(1))
+                    return 1;
+            }
+            return 0;
+        },
+        [&] {
+            // Which of them were told busy and closed: the server did so before it served the newcomer
+            // that took the slot, so it is all there to read.
+            int told = 0;
+            for (size_t i = 0; i < greedy.size(); ++i) {
+                auto [got, closed] = UntilClosed(greedy[i].Get(), 0ms);
+                if (closed && got == busy) told |= 1 << i;
+            }
+            return told;
+        });
+    ASSERT_EQ(other.SetupResult(), 0);
+    const HRESULT expected[] = {S_OK, S_OK, kChannelTooManyHandles};
+    std::vector<DeviceInterfaceHandle> mine(std::size(expected));
+    for (size_t i = 0; i < mine.size(); ++i) {
+        SCOPED_TRACE("newcomer " + std::to_string(i));
+        ASSERT_EQ(DeviceInterfaceHandle::Open(server_->Entry(), &mine[i]), S_OK);
+        EXPECT_EQ(Echo(mine[i], {2}).first, expected[i]);
+    }
+    // The two most recent of the greedy user's four.
+    EXPECT_EQ(other.Finish(), 0b1100);
+    // The two served stay served.
+    EXPECT_EQ(Echo(mine[0], {3}), std::make_pair(S_OK, std::vector<uint8_t>{3}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(HalyxClientTest, EveryFaultModeEndsTheRequestWithItsResult) {
         {"five bytes", Malformed(Malformation::ShortFrame), kHalyxErrTimeout},
         {"message length one too long: decoded from the bytes received",
          Malformed(Malformation::HeaderLengthOff), kHalyxOk},
-        {"TLV past the payload", Malformed(Malformation::BadTlv), kHalyxIdlErrLength},
+        {"TLV past the payload", Malformed(Malformation::BadTlv), halyx_idl_code(HalyxIdlResult::kLength)},
         {"truncated by a byte", truncated, kHalyxErrTimeout},
         {"device gone", Fault::Of(FaultMode::Disconnect), kHalyxErrSend},
     };
@@ -380,7 +380,7 @@ TEST_F(HalyxClientTest, BadArgumentsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(halyx_request_and_wait(client, 0x21, nullptr, sizeof req, &resp, sizeof resp, 0),
               kHalyxErrArgument);
     EXPECT_EQ(halyx_request_and_wait(client, 0x30, nullptr, 0, &resp, sizeof resp, 0),
-              kHalyxIdlErrUnknownMessage);
+              halyx_idl_code(HalyxIdlResult::kUnknownMessage));
     EXPECT_EQ(halyx_close_client(nullptr), kHalyxErrArgument);
     halyx_ctl_request_desc other;
     other.kind = 3;

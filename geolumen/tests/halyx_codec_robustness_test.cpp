@@ -9,6 +9,7 @@
 
 #include "halyx/location_service.h"
 #include "support/halyx_bytes.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
@@ -19,16 +20,19 @@ using test::HexBytes;
 
 const halyx_service_desc* Loc() { return halyx_location_service_desc(2, 6, 4); }
 
-// Every result a decode may give.
-bool IsCodecResult(int rc) {
-    return rc == 0 || (rc <= kHalyxIdlErrArrayOverflow && rc >= kHalyxIdlErrUnknownTlv);
+// Every result a decode into a buffer of the structure's size may give.
+bool IsCodecResult(HalyxIdlResult rc) {
+    const int code = halyx_idl_code(rc);
+    return rc == HalyxIdlResult::kOk || (code <= halyx_idl_code(HalyxIdlResult::kArrayOverflow) &&
+                                         code >= halyx_idl_code(HalyxIdlResult::kUnknownTlv));
 }
 
 // Decodes `wire` from a buffer of exactly its size into a buffer of exactly the structure's size.
-int DecodeExact(std::uint32_t kind, std::uint16_t id, const std::vector<std::uint8_t>& wire,
-                std::vector<std::uint8_t>& out) {
+HalyxIdlResult DecodeExact(std::uint32_t kind, std::uint16_t id, const std::vector<std::uint8_t>& wire,
+                           std::vector<std::uint8_t>& out) {
     std::uint32_t size = 0;
-    if (halyx_message_struct_size(Loc(), kind, id, &size) != 0) return 1;
+    if (const HalyxIdlResult r = halyx_message_struct_size(Loc(), kind, id, &size); r != HalyxIdlResult::kOk)
+        return r;
     out.assign(size, 0xAA);
     const std::vector<std::uint8_t> exact(wire.begin(), wire.end());
     return halyx_decode_tlvs(Loc(), kind, id, exact.empty() ? nullptr : exact.data(),
@@ -75,12 +79,12 @@ std::vector<Sample> Samples() {
 TEST(CodecRobustness, EveryCutOfARealMessageEndsInACode) {
     std::vector<std::uint8_t> out;
     for (const Sample& s : Samples()) {
-        ASSERT_EQ(DecodeExact(s.kind, s.id, s.wire, out), 0) << s.id;
+        ASSERT_EQ(DecodeExact(s.kind, s.id, s.wire, out), HalyxIdlResult::kOk) << s.id;
         for (std::size_t cut = 0; cut < s.wire.size(); ++cut) {
             const std::vector<std::uint8_t> head(s.wire.begin(), s.wire.begin() + static_cast<long>(cut));
-            const int rc = DecodeExact(s.kind, s.id, head, out);
-            ASSERT_TRUE(IsCodecResult(rc)) << s.id << " cut " << cut << " rc " << rc;
-            if (rc == 0) ExpectWithinBounds(s.id, out);
+            const HalyxIdlResult rc = DecodeExact(s.kind, s.id, head, out);
+            ASSERT_TRUE(IsCodecResult(rc)) << s.id << " cut " << cut << " rc " << halyx_idl_code(rc);
+            if (rc == HalyxIdlResult::kOk) ExpectWithinBounds(s.id, out);
         }
     }
 }
@@ -91,7 +95,8 @@ TEST(CodecRobustness, CutInsideASatelliteEntryIsALengthError) {
     // Any cut after the count byte (offset 8) and before the end leaves the 0x10 TLV longer than the rest.
     for (std::size_t cut = 8; cut < wire.size(); cut += 13) {
         const std::vector<std::uint8_t> head(wire.begin(), wire.begin() + static_cast<long>(cut));
-        EXPECT_EQ(DecodeExact(kHalyxKindIndication, kHalyxLocSatelliteReport, head, out), kHalyxIdlErrLength)
+        EXPECT_EQ(DecodeExact(kHalyxKindIndication, kHalyxLocSatelliteReport, head, out),
+                  HalyxIdlResult::kLength)
             << cut;
     }
 }
@@ -104,9 +109,9 @@ TEST(CodecRobustness, FlippedBytesOfRealMessagesEndInACode) {
             auto wire = s.wire;
             const int flips = 1 + static_cast<int>(rng() % 4);
             for (int f = 0; f < flips; ++f) wire[rng() % wire.size()] = static_cast<std::uint8_t>(rng());
-            const int rc = DecodeExact(s.kind, s.id, wire, out);
+            const HalyxIdlResult rc = DecodeExact(s.kind, s.id, wire, out);
             ASSERT_TRUE(IsCodecResult(rc)) << s.id << " round " << round;
-            if (rc == 0) ExpectWithinBounds(s.id, out);
+            if (rc == HalyxIdlResult::kOk) ExpectWithinBounds(s.id, out);
         }
     }
 }
@@ -125,9 +130,9 @@ TEST(CodecRobustness, RandomBytesForEveryMessageEndInACode) {
             wire[1] = static_cast<std::uint8_t>(rng() % wire.size());
             wire[2] = 0;
         }
-        const int rc = DecodeExact(kind, id, wire, out);
-        ASSERT_TRUE(rc == 1 || IsCodecResult(rc)) << round;  // 1: no such message of that kind
-        if (rc == 0) ExpectWithinBounds(id, out);
+        const HalyxIdlResult rc = DecodeExact(kind, id, wire, out);
+        ASSERT_TRUE(IsCodecResult(rc)) << round;  // no such message of that kind included
+        if (rc == HalyxIdlResult::kOk) ExpectWithinBounds(id, out);
     }
 }
 

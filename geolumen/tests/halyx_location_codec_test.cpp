@@ -7,6 +7,7 @@
 
 #include "halyx/location_service.h"
 #include "support/halyx_bytes.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
@@ -25,10 +26,10 @@ template <class T>
 std::vector<std::uint8_t> Encoded(std::uint16_t id, const T& msg) {
     std::vector<std::uint8_t> out(2300, 0xEE);
     std::uint32_t len = 0;
-    const int rc = halyx_encode_tlvs(Loc(), kHalyxKindRequest, id, &msg, out.data(),
-                                     static_cast<std::uint32_t>(out.size()), &len);
-    EXPECT_EQ(rc, 0) << id;
-    out.resize(rc == 0 ? len : 0);
+    const HalyxIdlResult rc = halyx_encode_tlvs(Loc(), kHalyxKindRequest, id, &msg, out.data(),
+                                                static_cast<std::uint32_t>(out.size()), &len);
+    EXPECT_EQ(rc, HalyxIdlResult::kOk) << id;
+    out.resize(rc == HalyxIdlResult::kOk ? len : 0);
     return out;
 }
 
@@ -37,13 +38,13 @@ template <class T>
 void ExpectRoundTrip(std::uint16_t id, const T& msg, const std::vector<std::uint8_t>& wire) {
     EXPECT_EQ(Encoded(id, msg), wire);
     std::uint32_t maxLen = 0;
-    ASSERT_EQ(halyx_max_encoded_length(Loc(), kHalyxKindRequest, id, &maxLen), 0);
+    ASSERT_EQ(halyx_max_encoded_length(Loc(), kHalyxKindRequest, id, &maxLen), HalyxIdlResult::kOk);
     EXPECT_LE(wire.size(), maxLen);
     T back;
     Poison(back);
     ASSERT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindRequest, id, wire.data(),
                                 static_cast<std::uint32_t>(wire.size()), &back, sizeof back),
-              0);
+              HalyxIdlResult::kOk);
     EXPECT_EQ(std::memcmp(&back, &msg, sizeof msg), 0);
 }
 
@@ -194,7 +195,8 @@ TEST(LocationRequests, DeleteAssistanceDataPerSatellite) {
 TEST(LocationRequests, RequestsWithoutTlvsEncodeToNothing) {
     std::uint8_t out[4];
     std::uint32_t len = 99;
-    ASSERT_EQ(halyx_encode_tlvs(Loc(), kHalyxKindRequest, 0x32, nullptr, out, sizeof out, &len), 0);
+    ASSERT_EQ(halyx_encode_tlvs(Loc(), kHalyxKindRequest, 0x32, nullptr, out, sizeof out, &len),
+              HalyxIdlResult::kOk);
     EXPECT_EQ(len, 0u);
 }
 
@@ -218,7 +220,7 @@ TEST(LocationResponses, ResultAndErrorAreSignExtended) {
         Poison(r);
         ASSERT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindResponse, kHalyxLocStartSession, wire.data(),
                                     static_cast<std::uint32_t>(wire.size()), &r, sizeof r),
-                  0)
+                  HalyxIdlResult::kOk)
             << c.wire;
         EXPECT_EQ(r.result, c.result) << c.wire;
         EXPECT_EQ(r.error, c.error) << c.wire;
@@ -229,8 +231,8 @@ TEST(LocationResponses, EveryRequestHasAResultResponseOfSevenBytes) {
     for (std::uint16_t id = 0x20; id <= 0x5F; ++id) {
         if (id >= 0x24 && id <= 0x31) continue;
         std::uint32_t size = 0, max = 0;
-        ASSERT_EQ(halyx_message_struct_size(Loc(), kHalyxKindResponse, id, &size), 0) << id;
-        ASSERT_EQ(halyx_max_encoded_length(Loc(), kHalyxKindResponse, id, &max), 0) << id;
+        ASSERT_EQ(halyx_message_struct_size(Loc(), kHalyxKindResponse, id, &size), HalyxIdlResult::kOk) << id;
+        ASSERT_EQ(halyx_max_encoded_length(Loc(), kHalyxKindResponse, id, &max), HalyxIdlResult::kOk) << id;
         EXPECT_EQ(size, 8u);
         EXPECT_EQ(max, 7u);
     }
@@ -240,7 +242,7 @@ TEST(LocationResponses, EveryRequestHasAResultResponseOfSevenBytes) {
 
 // Poisons `r`, then decodes indication `id` from `wire` into it.
 template <class T>
-[[nodiscard]] int DecodeIndication(std::uint16_t id, const std::vector<std::uint8_t>& wire, T& r) {
+[[nodiscard]] HalyxIdlResult DecodeIndication(std::uint16_t id, const std::vector<std::uint8_t>& wire, T& r) {
     Poison(r);
     return halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, wire.data(),
                              static_cast<std::uint32_t>(wire.size()), &r, sizeof r);
@@ -250,7 +252,7 @@ TEST(LocationIndications, FullPositionReport) {
     const auto wire = FullPositionReport();
     ASSERT_EQ(wire.size(), 115u);
     halyx_loc_position_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), HalyxIdlResult::kOk);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.session_id, 1);
     EXPECT_EQ(r.latitude_valid, 1);
@@ -277,7 +279,7 @@ TEST(LocationIndications, FullPositionReport) {
 TEST(LocationIndications, MinimalPositionReportLeavesOptionalsInvalid) {
     const auto wire = HexBytes("01 04 00 07 00 00 00 | 02 01 00 01");
     halyx_loc_position_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), HalyxIdlResult::kOk);
     EXPECT_EQ(r.status, 7u);
     EXPECT_EQ(r.latitude_valid, 0);
     EXPECT_EQ(r.heading_valid, 0);
@@ -291,7 +293,7 @@ TEST(LocationIndications, PositionReportUnusedTlvsOfAnyLengthAreSkipped) {
         "02 01 00 01 | 13 05 00 01 02 03 04 05 | 20 04 00 00 00 B4 42 | 21 00 00 |"
         "2B 09 00 01 02 03 04 05 06 07 08 09 | 01 04 00 01 00 00 00");
     halyx_loc_position_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, r), HalyxIdlResult::kOk);
     EXPECT_EQ(r.status, 1u);
     EXPECT_EQ(r.heading, 90.0f);
     EXPECT_EQ(r.magnetic_deviation_valid, 0);
@@ -311,7 +313,7 @@ TEST(LocationIndications, SatelliteReportOfTwo) {
             "03 00 00 00 05 00 00 00 41 00 | 00 | 00 00 00 00 | 00 | 00 00 00 00 00 00 00 00 00 00 00 00"));
     ASSERT_EQ(wire.size(), 64u);
     halyx_loc_satellite_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire, r), HalyxIdlResult::kOk);
     EXPECT_EQ(r.satellites_valid, 1);
     ASSERT_EQ(r.satellite_count, 2u);
     EXPECT_EQ(r.satellites[0].valid_mask, 0xE3u);
@@ -332,7 +334,7 @@ TEST(LocationIndications, FullSatelliteReportIsTheServicesLongestMessage) {
         Append(wire, SatelliteEntry(0xE3, 1, static_cast<std::uint16_t>(i + 1), i, 2.0f * i, 30.0f));
     ASSERT_EQ(wire.size(), kHalyxLocMaxMessageLength);  // 4 + 3 + 2241 = 2248
     halyx_loc_satellite_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire, r), HalyxIdlResult::kOk);
     ASSERT_EQ(r.satellite_count, 80u);
     EXPECT_EQ(r.satellites[79].satellite_id, 80);
     EXPECT_EQ(r.satellites[79].azimuth, 158.0f);
@@ -341,7 +343,7 @@ TEST(LocationIndications, FullSatelliteReportIsTheServicesLongestMessage) {
 TEST(LocationIndications, NmeaSentenceIsTheWholeValue) {
     const auto wire = HexBytes("01 06 00 24 47 50 47 47 41");  // "$GPGGA"
     halyx_loc_nmea_report r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocNmeaReport, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocNmeaReport, wire, r), HalyxIdlResult::kOk);
     EXPECT_STREQ(r.sentence, "$GPGGA");
 }
 
@@ -351,8 +353,11 @@ TEST(LocationIndications, RequestsOfTheModemDecodeWithoutPayload) {
     const auto optional = HexBytes("10 02 00 01 02");
     for (const std::uint16_t id : {kHalyxLocTimeRequest, kHalyxLocOrbitRequest, kHalyxLocPositionRequest}) {
         std::vector<std::uint8_t> out(800, 0xAA);
-        EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, nullptr, 0, out.data(), 800), 0) << id;
-        EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, optional.data(), 5, out.data(), 800), 0)
+        EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, nullptr, 0, out.data(), 800),
+                  HalyxIdlResult::kOk)
+            << id;
+        EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, optional.data(), 5, out.data(), 800),
+                  HalyxIdlResult::kOk)
             << id;
         EXPECT_EQ(out[0], 0);
     }
@@ -362,9 +367,10 @@ TEST(LocationIndications, ResultIndicationsCarryTheirStatus) {
     const auto wire = HexBytes("01 04 00 05 00 00 00");
     for (std::uint16_t id = 0x32; id <= 0x5F; ++id) {
         std::uint32_t size = 0;
-        ASSERT_EQ(halyx_message_struct_size(Loc(), kHalyxKindIndication, id, &size), 0);
+        ASSERT_EQ(halyx_message_struct_size(Loc(), kHalyxKindIndication, id, &size), HalyxIdlResult::kOk);
         std::vector<std::uint8_t> out(size, 0xAA);
-        ASSERT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, wire.data(), 7, out.data(), size), 0)
+        ASSERT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, wire.data(), 7, out.data(), size),
+                  HalyxIdlResult::kOk)
             << id;
         halyx_loc_result_ind r;
         std::memcpy(&r, out.data(), sizeof r);
@@ -375,7 +381,7 @@ TEST(LocationIndications, ResultIndicationsCarryTheirStatus) {
 TEST(LocationIndications, OrbitPartResultEchoesThePartNumber) {
     const auto wire = HexBytes("01 04 00 00 00 00 00 | 10 02 00 03 00");
     halyx_loc_orbit_part_result_ind r;
-    ASSERT_EQ(DecodeIndication(kHalyxLocInjectOrbitPart, wire, r), 0);
+    ASSERT_EQ(DecodeIndication(kHalyxLocInjectOrbitPart, wire, r), HalyxIdlResult::kOk);
     EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.part_number_valid, 1);
     EXPECT_EQ(r.part_number, 3);
@@ -392,11 +398,11 @@ TEST(LocationDescription, OnlyVersionTwoSixOfLibraryFourIsKnown) {
 
 TEST(LocationDescription, AccessorsReportTheServiceFacts) {
     std::uint32_t v = 0;
-    ASSERT_EQ(halyx_idl_version(Loc(), &v), 0);
+    ASSERT_EQ(halyx_idl_version(Loc(), &v), HalyxIdlResult::kOk);
     EXPECT_EQ(v, 2u);
-    ASSERT_EQ(halyx_service_number(Loc(), &v), 0);
+    ASSERT_EQ(halyx_service_number(Loc(), &v), HalyxIdlResult::kOk);
     EXPECT_EQ(v, 0x10u);
-    ASSERT_EQ(halyx_max_message_length(Loc(), &v), 0);
+    ASSERT_EQ(halyx_max_message_length(Loc(), &v), HalyxIdlResult::kOk);
     EXPECT_EQ(v, 2248u);
     EXPECT_EQ(Loc()->request_count, 50);
     EXPECT_EQ(Loc()->response_count, 50);
@@ -422,15 +428,16 @@ TEST(LocationDescription, StructureSizesAndLongestEncodingsAsListed) {
     };
     for (const Case& c : cases) {
         std::uint32_t size = 0, max = 0;
-        ASSERT_EQ(halyx_message_struct_size(Loc(), c.kind, c.id, &size), 0) << c.id;
-        ASSERT_EQ(halyx_max_encoded_length(Loc(), c.kind, c.id, &max), 0) << c.id;
+        ASSERT_EQ(halyx_message_struct_size(Loc(), c.kind, c.id, &size), HalyxIdlResult::kOk) << c.id;
+        ASSERT_EQ(halyx_max_encoded_length(Loc(), c.kind, c.id, &max), HalyxIdlResult::kOk) << c.id;
         EXPECT_EQ(size, c.size) << c.id;
         EXPECT_EQ(max, c.max) << c.id;
     }
     std::uint32_t size = 0;
-    EXPECT_EQ(halyx_message_struct_size(Loc(), kHalyxKindRequest, 0x24, &size), kHalyxIdlErrUnknownMessage);
+    EXPECT_EQ(halyx_message_struct_size(Loc(), kHalyxKindRequest, 0x24, &size),
+              HalyxIdlResult::kUnknownMessage);
     EXPECT_EQ(halyx_message_struct_size(Loc(), kHalyxKindIndication, 0x23, &size),
-              kHalyxIdlErrUnknownMessage);
+              HalyxIdlResult::kUnknownMessage);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "halyx/halyx_usb_transport.h"
 #include "platform/event.h"
 #include "sim/sim_frame.h"
+#include "support/halyx_results.h"
 #include "support/halyx_test_support.h"
 
 namespace geolumen::testing {
@@ -33,7 +34,7 @@ class StartedMuxTest : public HalyxStackTest {
 struct ReceiveCase {
     const char* legend;
     Bytes frame;
-    int expected;
+    HalyxLinkResult expected;  // kOk: handed to the slot thread
 };
 
 TEST_F(StartedMuxTest, ReceiveValidatesHeaderBeforeRouting) {
@@ -45,75 +46,129 @@ TEST_F(StartedMuxTest, ReceiveValidatesHeaderBeforeRouting) {
         b[at] = value;
         return b;
     };
+    using enum HalyxLinkResult;
     const ReceiveCase cases[] = {
-        {"valid user-service frame goes to the slot", good, 1},
-        {"flags byte is not checked", with(3, 0x5A), 1},
-        {"length 20 for 20 bytes", with(1, 0x14), 0},
-        {"length 18 for 20 bytes", with(1, 0x12), 0},
-        {"interface type 2", with(0, 0x02), 0},
-        {"service 100", with(4, 100), 0},
-        {"service 99 is accepted", with(4, 99), 1},
-        {"broadcast client 255", with(5, 0xFF), 0},
-        {"five bytes", Bytes(good.begin(), good.begin() + 5), 0},
-        {"one byte", Bytes{0x01}, 0},
-        {"nothing", Bytes{}, 0},
+        {"valid user-service frame goes to the slot", good, kOk},
+        {"flags byte is not checked", with(3, 0x5A), kOk},
+        {"length 20 for 20 bytes", with(1, 0x14), kBadFrameHeader},
+        {"length 18 for 20 bytes", with(1, 0x12), kBadFrameHeader},
+        {"interface type 2", with(0, 0x02), kBadFrameHeader},
+        {"service 100", with(4, 100), kUnknownService},
+        {"service 99 is accepted", with(4, 99), kOk},
+        {"broadcast client 255", with(5, 0xFF), kBroadcast},
+        {"five bytes", Bytes(good.begin(), good.begin() + 5), kShortFrame},
+        {"one byte", Bytes{0x01}, kShortFrame},
+        {"nothing: no buffer at all", Bytes{}, kBadArgument},
         // Multiplex header alone (length 5): a user service message without its message header.
-        {"header only", Bytes{0x01, 0x05, 0x00, 0x00, 0x10, 0x05}, 1},
+        {"header only", Bytes{0x01, 0x05, 0x00, 0x00, 0x10, 0x05}, kOk},
         // Control service frames are handled here and never handed on.
         {"control answer nobody waits for",
-         Bytes{0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01, 0x09, 0x21, 0x00, 0x00, 0x00}, 0},
+         Bytes{0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01, 0x09, 0x21, 0x00, 0x00, 0x00}, kControlMessage},
     };
     for (const ReceiveCase& c : cases) {
         Bytes copy = c.frame;
         EXPECT_EQ(halyx_mux_receive(0, copy.data(), copy.size()), c.expected) << c.legend;
+        copy = c.frame;
+        EXPECT_EQ(halyx_port_receive(copy.data(), copy.size(), 0), c.expected) << c.legend << " (port)";
     }
     Bytes copy = good;
-    EXPECT_EQ(halyx_mux_receive(13, copy.data(), copy.size()), 0) << "instance above 12";
-    EXPECT_EQ(halyx_mux_receive(1, copy.data(), copy.size()), 0) << "instance not open";
-    EXPECT_EQ(halyx_port_receive(copy.data(), copy.size(), 1), -1) << "port of another instance";
+    EXPECT_EQ(halyx_mux_receive(13, copy.data(), copy.size()), kBadArgument) << "instance above 12";
+    EXPECT_EQ(halyx_mux_receive(1, copy.data(), copy.size()), kNotOpen) << "instance not open";
+    EXPECT_EQ(halyx_port_receive(copy.data(), copy.size(), 1), kOtherInstance) << "port of another instance";
 }
 
 TEST_F(StartedMuxTest, ReadOneDropsShortUserFramesAndModemSync) {
     (void)StopResponseReader(&stack.device);  // fetch by hand below
     std::vector<std::uint8_t> buffer(kHalyxReaderBufferSize);
     std::size_t count = 99;
+    using enum HalyxLinkResult;
     const struct {
         const char* legend;
         Bytes frame;
-        int expected;
+        HalyxLinkResult expected;  // kOk: handed to the slot thread
     } cases[] = {
-        {"modem sync", Bytes{0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x27, 0x00, 0x00, 0x00}, 0},
-        {"user frame without message header", Bytes{0x01, 0x05, 0x00, 0x00, 0x10, 0x05}, 0},
+        {"modem sync", Bytes{0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x27, 0x00, 0x00, 0x00},
+         kModemSync},
+        {"user frame without message header", Bytes{0x01, 0x05, 0x00, 0x00, 0x10, 0x05}, kNoMessageHeader},
         {"user frame of 12 bytes",
-         Bytes{0x01, 0x0B, 0x00, 0x00, 0x10, 0x05, 0x04, 0x00, 0x00, 0x24, 0x00, 0x00}, 0},
+         Bytes{0x01, 0x0B, 0x00, 0x00, 0x10, 0x05, 0x04, 0x00, 0x00, 0x24, 0x00, 0x00}, kNoMessageHeader},
+        {"frame the multiplexer drops", Bytes{0x02, 0x05, 0x00, 0x00, 0x10, 0x05}, kBadFrameHeader},
         // Indication with empty payload: 13 bytes, length 12.
         {"smallest user message",
-         Bytes{0x01, 0x0C, 0x00, 0x00, 0x10, 0x05, 0x04, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00}, 1},
+         Bytes{0x01, 0x0C, 0x00, 0x00, 0x10, 0x05, 0x04, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00}, kOk},
     };
     for (const auto& c : cases) {
         stack.module.SendRaw(c.frame);
         EXPECT_EQ(halyx_usb_read_one(buffer.data(), kHalyxUsbReadSize, count), c.expected) << c.legend;
-        EXPECT_EQ(count, c.expected == 1 ? c.frame.size() : 0u) << c.legend;
+        EXPECT_EQ(count, c.expected == kOk ? c.frame.size() : 0u) << c.legend;
     }
-    EXPECT_EQ(halyx_usb_read_one(buffer.data(), kHalyxUsbReadSize, count), 0) << "nothing queued";
+    EXPECT_EQ(halyx_usb_read_one(buffer.data(), kHalyxUsbReadSize, count), kNothingReceived)
+        << "nothing queued";
 }
 
 TEST_F(HalyxMuxTest, SendRefusesBadInstancesAndReportsFailedTransfers) {
     std::uint8_t frame[kHalyxMuxHeaderSize + 4] = {};
     std::uint8_t* message = frame + kHalyxMuxHeaderSize;
-    EXPECT_EQ(halyx_mux_send(13, 0x10, 5, message, 4), kHalyxErrArgument);
-    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kHalyxErrNotOpen);
+    using enum HalyxLinkResult;
+    EXPECT_EQ(halyx_mux_send(13, 0x10, 5, message, 4), kBadArgument);
+    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kNotOpen);
     ASSERT_EQ(stack.Start(), 0);
-    EXPECT_EQ(halyx_mux_send(1, 0x10, 5, message, 4), kHalyxErrNotOpen);
-    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kHalyxOk);
+    EXPECT_EQ(halyx_mux_send(1, 0x10, 5, message, 4), kNotOpen);
+    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, nullptr, 4), kBadArgument) << "no message";
+    // The length field holds the message and 5 header bytes in 16 bits.
+    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 0xFFFF - 4), kBadArgument) << "too long";
+    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kOk);
     // Header: 01, length 4 + 5 = 9, flags 0, service 0x10, client 5.
     EXPECT_EQ(stack.module.Received().back(), (Bytes{0x01, 0x09, 0x00, 0x00, 0x10, 0x05, 0, 0, 0, 0}));
     stack.module.SetFault(sim::Fault::Of(sim::FaultMode::Disconnect));
-    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kHalyxErrSend);
-    EXPECT_EQ(halyx_mux_open_instance(13), kHalyxErrArgument);
-    EXPECT_EQ(halyx_mux_open_instance(0), kHalyxErrArgument) << "already open";
-    EXPECT_EQ(halyx_mux_open_instance(1), kHalyxErrArgument) << "only instance 0 binds the port";
+    EXPECT_EQ(halyx_mux_send(0, 0x10, 5, message, 4), kTransferFailed);
+    EXPECT_EQ(halyx_mux_open_instance(13), kBadArgument);
+    EXPECT_EQ(halyx_mux_open_instance(0), kAlreadyOpen);
+    EXPECT_EQ(halyx_mux_open_instance(1), kNotBindable) << "only instance 0 binds the port";
     EXPECT_FALSE(halyx_mux_is_open(1));
+}
+
+TEST_F(StartedMuxTest, ASecondStartWithoutAStopIsRefusedUntilTheStop) {
+    EXPECT_EQ(halyx_mux_start(), HalyxLinkResult::kPortBound);
+    EXPECT_FALSE(halyx_mux_is_open(0));
+    halyx_mux_stop();
+    EXPECT_EQ(halyx_mux_start(), HalyxLinkResult::kOk);
+    EXPECT_TRUE(halyx_mux_is_open(0));
+}
+
+// The texts are what the stack's log lines say, and the codes what the control service and the client
+// layer hand on: both stay as they are.
+TEST(HalyxLinkResultText, ShortStableTextsAndTheCodesHandedUp) {
+    using enum HalyxLinkResult;
+    const struct {
+        HalyxLinkResult result;
+        const char* text;
+        int code;
+    } rows[] = {
+        {kOk, "ok", kHalyxOk},
+        {kBadArgument, "bad argument", kHalyxErrArgument},
+        {kAlreadyOpen, "already open", kHalyxErrArgument},
+        {kNotBindable, "instance cannot bind the port", kHalyxErrArgument},
+        {kPortBound, "port already bound", kHalyxErrArgument},
+        {kNotOpen, "not open", kHalyxErrNotOpen},
+        {kNoPort, "no port", kHalyxErrSend},
+        {kTransferFailed, "transfer failed", kHalyxErrSend},
+        {kNothingReceived, "nothing received", kHalyxErrArgument},
+        {kShortFrame, "frame shorter than its header", kHalyxErrArgument},
+        {kBadFrameHeader, "bad frame header", kHalyxErrArgument},
+        {kUnknownService, "unknown service", kHalyxErrArgument},
+        {kBroadcast, "broadcast", kHalyxErrArgument},
+        {kControlMessage, "control message", kHalyxErrArgument},
+        {kModemSync, "modem sync", kHalyxErrArgument},
+        {kNoMessageHeader, "no message header", kHalyxErrArgument},
+        {kOtherInstance, "other instance", kHalyxErrArgument},
+        {kNoSlot, "no such slot", kHalyxErrArgument},
+        {static_cast<HalyxLinkResult>(200), "unknown result", kHalyxErrArgument},
+    };
+    for (const auto& row : rows) {
+        EXPECT_STREQ(halyx_link_text(row.result), row.text);
+        EXPECT_EQ(halyx_link_code(row.result), row.code) << row.text;
+    }
 }
 
 TEST_F(StartedMuxTest, ControlTransactionIdRunsOneTo255ThenOneNeverZero) {

@@ -76,7 +76,7 @@ TEST_F(HalyxOpenedTest, CloseReleasesTheClientIdWithItsServiceAndId) {
 
 TEST_F(HalyxOpenedTest, RequestWithEmptyStructureIsSentAsBareHeader) {
     std::uint32_t size = 99;
-    ASSERT_EQ(halyx_message_struct_size(Desc(), kHalyxKindRequest, 0x32, &size), 0);
+    ASSERT_EQ(halyx_message_struct_size(Desc(), kHalyxKindRequest, 0x32, &size), HalyxIdlResult::kOk);
     ASSERT_EQ(size, 0u);
     halyx_result resp{};
     ASSERT_EQ(halyx_request_and_wait(client, 0x32, nullptr, 0, &resp, sizeof resp, kTestRequestTimeoutMs),

@@ -10,6 +10,7 @@
 #include "halyx/location_service.h"
 #include "platform/trace.h"
 #include "support/halyx_bytes.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
@@ -20,15 +21,16 @@ using test::HexBytes;
 
 const halyx_service_desc* Loc() { return halyx_location_service_desc(2, 6, 4); }
 
-int DecodeIndication(std::uint16_t id, const std::vector<std::uint8_t>& wire, std::uint32_t outLen = 4096) {
+HalyxIdlResult DecodeIndication(std::uint16_t id, const std::vector<std::uint8_t>& wire,
+                                std::uint32_t outLen = 4096) {
     std::vector<std::uint8_t> out(4096, 0xAA);
     return halyx_decode_tlvs(Loc(), kHalyxKindIndication, id, wire.data(),
                              static_cast<std::uint32_t>(wire.size()), out.data(), outLen);
 }
 
 // Encodes request `id` from `msg` into a buffer of exactly `room` bytes.
-int EncodeRequest(std::uint16_t id, const void* msg, std::uint32_t room = 4096,
-                  std::uint32_t* len = nullptr) {
+HalyxIdlResult EncodeRequest(std::uint16_t id, const void* msg, std::uint32_t room = 4096,
+                             std::uint32_t* len = nullptr) {
     std::vector<std::uint8_t> out(room);
     std::uint32_t ignored = 0;
     return halyx_encode_tlvs(Loc(), kHalyxKindRequest, id, msg, out.data(), room, len ? len : &ignored);
@@ -39,23 +41,27 @@ TEST(TlvDecodeErrors, PositionReportPayloads) {
     struct Case {
         const char* legend;
         const char* wire;
-        int expected;
+        HalyxIdlResult expected;
     };
     const Case cases[] = {
-        {"both mandatory TLVs", "01 04 00 00 00 00 00 02 01 00 01", 0},
-        {"0x02 missing", "01 04 00 00 00 00 00", kHalyxIdlErrMissingTlv},
-        {"0x01 twice", "01 04 00 00 00 00 00 01 04 00 00 00 00 00 02 01 00 01", kHalyxIdlErrDuplicateTlv},
-        {"unknown mandatory 0x07", "01 04 00 00 00 00 00 02 01 00 01 07 01 00 00", kHalyxIdlErrUnknownTlv},
-        {"unknown optional 0x3F skipped", "01 04 00 00 00 00 00 02 01 00 01 3F 02 00 AA BB", 0},
-        {"unknown optional 0x1F skipped", "1F 01 00 00 01 04 00 00 00 00 00 02 01 00 01", 0},
-        {"length beyond the payload", "01 05 00 00 00 00 00", kHalyxIdlErrLength},
-        {"value shorter than u32", "01 02 00 00 00 02 01 00 01", kHalyxIdlErrLength},
-        {"value byte left over", "01 04 00 00 00 00 00 02 02 00 01 00", kHalyxIdlErrLength},
-        {"header cut after two bytes", "01 04 00 00 00 00 00 02 01 00 01 10 08", kHalyxIdlErrLength},
-        {"header cut after one byte", "01 04 00 00 00 00 00 02 01 00 01 10", kHalyxIdlErrLength},
+        {"both mandatory TLVs", "01 04 00 00 00 00 00 02 01 00 01", HalyxIdlResult::kOk},
+        {"0x02 missing", "01 04 00 00 00 00 00", HalyxIdlResult::kMissingTlv},
+        {"0x01 twice", "01 04 00 00 00 00 00 01 04 00 00 00 00 00 02 01 00 01",
+         HalyxIdlResult::kDuplicateTlv},
+        {"unknown mandatory 0x07", "01 04 00 00 00 00 00 02 01 00 01 07 01 00 00",
+         HalyxIdlResult::kUnknownTlv},
+        {"unknown optional 0x3F skipped", "01 04 00 00 00 00 00 02 01 00 01 3F 02 00 AA BB",
+         HalyxIdlResult::kOk},
+        {"unknown optional 0x1F skipped", "1F 01 00 00 01 04 00 00 00 00 00 02 01 00 01",
+         HalyxIdlResult::kOk},
+        {"length beyond the payload", "01 05 00 00 00 00 00", HalyxIdlResult::kLength},
+        {"value shorter than u32", "01 02 00 00 00 02 01 00 01", HalyxIdlResult::kLength},
+        {"value byte left over", "01 04 00 00 00 00 00 02 02 00 01 00", HalyxIdlResult::kLength},
+        {"header cut after two bytes", "01 04 00 00 00 00 00 02 01 00 01 10 08", HalyxIdlResult::kLength},
+        {"header cut after one byte", "01 04 00 00 00 00 00 02 01 00 01 10", HalyxIdlResult::kLength},
         {"optional value too short", "01 04 00 00 00 00 00 02 01 00 01 10 07 00 00 00 00 00 00 00 00",
-         kHalyxIdlErrLength},
-        {"empty payload", "", kHalyxIdlErrMissingTlv},
+         HalyxIdlResult::kLength},
+        {"empty payload", "", HalyxIdlResult::kMissingTlv},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, HexBytes(c.wire)), c.expected) << c.legend;
@@ -64,82 +70,82 @@ TEST(TlvDecodeErrors, PositionReportPayloads) {
 
 TEST(TlvDecodeErrors, OutputSmallerThanTheStructure) {
     const auto wire = HexBytes("01 04 00 00 00 00 00 02 01 00 01");
-    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, 239), kHalyxIdlErrBufferTooSmall);
-    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, 240), 0);
+    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, 239), HalyxIdlResult::kBufferTooSmall);
+    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire, 240), HalyxIdlResult::kOk);
 }
 
 TEST(TlvDecodeErrors, UnknownMessageAndBadArguments) {
     const auto wire = HexBytes("01 04 00 00 00 00 00");
     std::uint8_t out[16];
     EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, 0x23, wire.data(), 7, out, 16),
-              kHalyxIdlErrUnknownMessage);
+              HalyxIdlResult::kUnknownMessage);
     EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, 0x60, wire.data(), 7, out, 16),
-              kHalyxIdlErrUnknownMessage);
-    EXPECT_EQ(halyx_decode_tlvs(Loc(), 3, 0x38, wire.data(), 7, out, 16), kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kUnknownMessage);
+    EXPECT_EQ(halyx_decode_tlvs(Loc(), 3, 0x38, wire.data(), 7, out, 16), HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_decode_tlvs(nullptr, kHalyxKindIndication, 0x38, wire.data(), 7, out, 16),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, 0x38, wire.data(), 7, nullptr, 16),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, 0x38, nullptr, 7, out, 16),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
 }
 
 TEST(TlvDecodeErrors, SatelliteCountAboveTheMaximum) {
     // Count 81 with 81 full entries: 1 + 81 x 28 = 2269 = 0x8DD.
     auto wire = HexBytes("01 01 00 00 10 DD 08 51");
     wire.resize(wire.size() + 81 * 28, 0);
-    EXPECT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(DecodeIndication(kHalyxLocSatelliteReport, wire), HalyxIdlResult::kArrayOverflow);
     // The count alone is enough to refuse: no entry is read.
     EXPECT_EQ(DecodeIndication(kHalyxLocSatelliteReport, HexBytes("01 01 00 00 10 01 00 51")),
-              kHalyxIdlErrArrayOverflow);
+              HalyxIdlResult::kArrayOverflow);
     // Count 2 but one entry's bytes: the entries run short.
     auto shortWire = HexBytes("01 01 00 00 10 1D 00 02");
     shortWire.resize(shortWire.size() + 28, 0);
-    EXPECT_EQ(DecodeIndication(kHalyxLocSatelliteReport, shortWire), kHalyxIdlErrLength);
+    EXPECT_EQ(DecodeIndication(kHalyxLocSatelliteReport, shortWire), HalyxIdlResult::kLength);
 }
 
 TEST(TlvDecodeErrors, NmeaSentenceLongerThanItsMaximum) {
     auto wire = HexBytes("01 C9 00");  // 201 characters against a maximum of 200
     wire.resize(3 + 201, 'A');
-    EXPECT_EQ(DecodeIndication(kHalyxLocNmeaReport, wire), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(DecodeIndication(kHalyxLocNmeaReport, wire), HalyxIdlResult::kArrayOverflow);
 }
 
 TEST(TlvEncodeErrors, RoomForHeaderAndValue) {
     halyx_loc_register_events_req m{0x73};
     std::uint32_t len = 0;
-    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 11, &len), 0);
+    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 11, &len), HalyxIdlResult::kOk);
     EXPECT_EQ(len, 11u);
-    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 10, &len), kHalyxIdlErrLength);
-    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 2, &len), kHalyxIdlErrBufferTooSmall);
+    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 10, &len), HalyxIdlResult::kLength);
+    EXPECT_EQ(EncodeRequest(kHalyxLocRegisterEvents, &m, 2, &len), HalyxIdlResult::kBufferTooSmall);
     EXPECT_EQ(len, 11u);  // a failed call leaves the length alone
 }
 
 TEST(TlvEncodeErrors, CountsAboveTheirMaximum) {
     halyx_loc_orbit_part_req orbit{};
     orbit.data_len = 1025;
-    EXPECT_EQ(EncodeRequest(kHalyxLocInjectOrbitPart, &orbit), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(EncodeRequest(kHalyxLocInjectOrbitPart, &orbit), HalyxIdlResult::kArrayOverflow);
     halyx_loc_delete_assist_req del{};
     del.satellites_valid = 1;
     del.satellite_count = 129;
-    EXPECT_EQ(EncodeRequest(kHalyxLocDeleteAssistData, &del), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(EncodeRequest(kHalyxLocDeleteAssistData, &del), HalyxIdlResult::kArrayOverflow);
     del.satellites_valid = 0;  // an absent list is not counted
-    EXPECT_EQ(EncodeRequest(kHalyxLocDeleteAssistData, &del), 0);
+    EXPECT_EQ(EncodeRequest(kHalyxLocDeleteAssistData, &del), HalyxIdlResult::kOk);
 }
 
 TEST(TlvEncodeErrors, UnknownMessageAndBadArguments) {
     halyx_loc_register_events_req m{0x73};
     std::uint8_t out[16];
     std::uint32_t len = 0;
-    EXPECT_EQ(EncodeRequest(0x24, &m), kHalyxIdlErrUnknownMessage);
-    EXPECT_EQ(halyx_encode_tlvs(Loc(), 3, 0x21, &m, out, 16, &len), kHalyxIdlErrBadArgument);
+    EXPECT_EQ(EncodeRequest(0x24, &m), HalyxIdlResult::kUnknownMessage);
+    EXPECT_EQ(halyx_encode_tlvs(Loc(), 3, 0x21, &m, out, 16, &len), HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_encode_tlvs(nullptr, kHalyxKindRequest, 0x21, &m, out, 16, &len),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_encode_tlvs(Loc(), kHalyxKindRequest, 0x21, nullptr, out, 16, &len),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_encode_tlvs(Loc(), kHalyxKindRequest, 0x21, &m, nullptr, 16, &len),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
     EXPECT_EQ(halyx_encode_tlvs(Loc(), kHalyxKindRequest, 0x21, &m, out, 16, nullptr),
-              kHalyxIdlErrBadArgument);
+              HalyxIdlResult::kBadArgument);
 }
 
 TEST(TlvDescriptionVersion, OnlyLibraryVersionsOneToFiveAreRead) {
@@ -149,19 +155,20 @@ TEST(TlvDescriptionVersion, OnlyLibraryVersionsOneToFiveAreRead) {
         std::uint8_t out[16];
         std::uint32_t v = 0;
         halyx_loc_register_events_req m{0x73};
-        EXPECT_EQ(halyx_encode_tlvs(&bad, kHalyxKindRequest, 0x21, &m, out, 16, &v), kHalyxIdlErrBadVersion);
+        EXPECT_EQ(halyx_encode_tlvs(&bad, kHalyxKindRequest, 0x21, &m, out, 16, &v),
+                  HalyxIdlResult::kBadVersion);
         EXPECT_EQ(halyx_decode_tlvs(&bad, kHalyxKindIndication, 0x38, out, 0, out, 16),
-                  kHalyxIdlErrBadVersion);
-        EXPECT_EQ(halyx_idl_version(&bad, &v), kHalyxIdlErrBadVersion);
-        EXPECT_EQ(halyx_service_number(&bad, &v), kHalyxIdlErrBadVersion);
-        EXPECT_EQ(halyx_max_message_length(&bad, &v), kHalyxIdlErrBadVersion);
-        EXPECT_EQ(halyx_max_encoded_length(&bad, kHalyxKindRequest, 0x21, &v), kHalyxIdlErrBadVersion);
-        EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x21, &v), kHalyxIdlErrBadVersion);
+                  HalyxIdlResult::kBadVersion);
+        EXPECT_EQ(halyx_idl_version(&bad, &v), HalyxIdlResult::kBadVersion);
+        EXPECT_EQ(halyx_service_number(&bad, &v), HalyxIdlResult::kBadVersion);
+        EXPECT_EQ(halyx_max_message_length(&bad, &v), HalyxIdlResult::kBadVersion);
+        EXPECT_EQ(halyx_max_encoded_length(&bad, kHalyxKindRequest, 0x21, &v), HalyxIdlResult::kBadVersion);
+        EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x21, &v), HalyxIdlResult::kBadVersion);
     }
     std::uint32_t v = 0;
-    EXPECT_EQ(halyx_idl_version(nullptr, &v), kHalyxIdlErrBadArgument);
-    EXPECT_EQ(halyx_idl_version(Loc(), nullptr), kHalyxIdlErrBadArgument);
-    EXPECT_EQ(halyx_max_encoded_length(Loc(), 3, 0x21, &v), kHalyxIdlErrBadArgument);
+    EXPECT_EQ(halyx_idl_version(nullptr, &v), HalyxIdlResult::kBadArgument);
+    EXPECT_EQ(halyx_idl_version(Loc(), nullptr), HalyxIdlResult::kBadArgument);
+    EXPECT_EQ(halyx_max_encoded_length(Loc(), 3, 0x21, &v), HalyxIdlResult::kBadArgument);
 }
 
 TEST(TlvDescriptionVersion, VersionFiveSearchesItsParent) {
@@ -172,10 +179,11 @@ TEST(TlvDescriptionVersion, VersionFiveSearchesItsParent) {
     child.parent = Loc();
     std::uint32_t size = 0;
     child.library_version = 5;
-    ASSERT_EQ(halyx_message_struct_size(&child, kHalyxKindRequest, 0x22, &size), 0);
+    ASSERT_EQ(halyx_message_struct_size(&child, kHalyxKindRequest, 0x22, &size), HalyxIdlResult::kOk);
     EXPECT_EQ(size, 104u);
     child.library_version = 4;  // a parent is only read above version 4
-    EXPECT_EQ(halyx_message_struct_size(&child, kHalyxKindRequest, 0x22, &size), kHalyxIdlErrUnknownMessage);
+    EXPECT_EQ(halyx_message_struct_size(&child, kHalyxKindRequest, 0x22, &size),
+              HalyxIdlResult::kUnknownMessage);
 }
 
 TEST(TlvErrorTrace, ErrorsAreTracedWithTheirSourceLine) {
@@ -184,7 +192,7 @@ TEST(TlvErrorTrace, ErrorsAreTracedWithTheirSourceLine) {
     RegisterTraceProvider();
     SetTraceSession(TRACE_LEVEL_ERROR, TRACE_HALYX);
     const auto wire = HexBytes("01 04 00 00 00 00 00 01 04 00 00 00 00 00");
-    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire), kHalyxIdlErrDuplicateTlv);
+    EXPECT_EQ(DecodeIndication(kHalyxLocPositionReport, wire), HalyxIdlResult::kDuplicateTlv);
     SetTraceSession(TRACE_LEVEL_NONE, 0);
     SetTraceSink(previous);
     ASSERT_EQ(records.size(), 1u);  // the first error only
@@ -193,11 +201,29 @@ TEST(TlvErrorTrace, ErrorsAreTracedWithTheirSourceLine) {
     EXPECT_NE(records[0].text.find("duplicate tlv"), std::string::npos) << records[0].text;
 }
 
-TEST(TlvErrorText, ShortStableTexts) {
-    EXPECT_STREQ(halyx_idl_error_text(0), "ok");
-    EXPECT_STREQ(halyx_idl_error_text(kHalyxIdlErrArrayOverflow), "array overflow");
-    EXPECT_STREQ(halyx_idl_error_text(kHalyxIdlErrUnknownTlv), "unknown mandatory tlv");
-    EXPECT_STREQ(halyx_idl_error_text(-1), "unknown error");
+// The texts and numbers are what logs and the client layer's callers see: they stay as they are.
+TEST(TlvErrorText, ShortStableTextsAndTheNumbersPassedOn) {
+    const struct {
+        HalyxIdlResult result;
+        const char* text;
+        int code;
+    } rows[] = {
+        {HalyxIdlResult::kOk, "ok", 0},
+        {HalyxIdlResult::kBufferTooSmall, "buffer too small", -41},
+        {HalyxIdlResult::kArrayOverflow, "array overflow", -42},
+        {HalyxIdlResult::kUnknownMessage, "unknown message", -43},
+        {HalyxIdlResult::kDuplicateTlv, "duplicate tlv", -44},
+        {HalyxIdlResult::kLength, "length error", -45},
+        {HalyxIdlResult::kMissingTlv, "missing mandatory tlv", -46},
+        {HalyxIdlResult::kBadArgument, "bad argument", -47},
+        {HalyxIdlResult::kBadVersion, "unsupported description version", -48},
+        {HalyxIdlResult::kUnknownTlv, "unknown mandatory tlv", -49},
+        {static_cast<HalyxIdlResult>(-1), "unknown error", -1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_STREQ(halyx_idl_error_text(row.result), row.text) << row.code;
+        EXPECT_EQ(halyx_idl_code(row.result), row.code) << row.text;
+    }
 }
 
 // ---- Element forms beyond the location tables ---------------------------------------------------------
@@ -298,16 +324,16 @@ class SmallDescription : public ::testing::Test {
     const halyx_service_desc desc_{4, 1,         0x42,       512,     8,       1,
                                    0, requests_, responses_, nullptr, &table_, nullptr};
 
-    std::vector<std::uint8_t> Encode(std::uint16_t id, const void* in, int* rc = nullptr) {
+    std::vector<std::uint8_t> Encode(std::uint16_t id, const void* in, HalyxIdlResult* rc = nullptr) {
         std::vector<std::uint8_t> out(512);
         std::uint32_t len = 0;
-        const int r = halyx_encode_tlvs(&desc_, kHalyxKindRequest, id, in, out.data(), 512, &len);
+        const HalyxIdlResult r = halyx_encode_tlvs(&desc_, kHalyxKindRequest, id, in, out.data(), 512, &len);
         if (rc) *rc = r;
-        out.resize(r == 0 ? len : 0);
+        out.resize(r == HalyxIdlResult::kOk ? len : 0);
         return out;
     }
-    int Decode(std::uint32_t kind, std::uint16_t id, const std::vector<std::uint8_t>& wire, void* out,
-               std::uint32_t n) {
+    HalyxIdlResult Decode(std::uint32_t kind, std::uint16_t id, const std::vector<std::uint8_t>& wire,
+                          void* out, std::uint32_t n) {
         return halyx_decode_tlvs(&desc_, kind, id, wire.data(), static_cast<std::uint32_t>(wire.size()), out,
                                  n);
     }
@@ -322,7 +348,7 @@ TEST_F(SmallDescription, StringOfItsMaximumLengthIsStoredWithTerminator) {
     EXPECT_EQ(wire[2], 0x00);
     Strings back;
     std::memset(&back, 0xAA, sizeof back);
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x01, wire, &back, sizeof back), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x01, wire, &back, sizeof back), HalyxIdlResult::kOk);
     EXPECT_EQ(std::string(back.text), std::string(255, 'x'));
 }
 
@@ -330,26 +356,27 @@ TEST_F(SmallDescription, StringAboveItsMaximumIsRefused) {
     auto wire = HexBytes("01 00 01");  // 256 characters
     wire.resize(3 + 256, 'y');
     Strings back;
-    EXPECT_EQ(Decode(kHalyxKindRequest, 0x01, wire, &back, sizeof back), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(Decode(kHalyxKindRequest, 0x01, wire, &back, sizeof back), HalyxIdlResult::kArrayOverflow);
     Strings unterminated;
     std::memset(unterminated.text, 'z', sizeof unterminated.text);  // 256 characters, no terminator
-    int rc = 0;
+    HalyxIdlResult rc = HalyxIdlResult::kOk;
     Encode(0x01, &unterminated, &rc);
-    EXPECT_EQ(rc, kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(rc, HalyxIdlResult::kArrayOverflow);
 }
 
 TEST_F(SmallDescription, FailedResponseMayOmitItsOtherMandatoryTlvs) {
     WithResult r;
     // Result 1: TLV 0x03 is not required.
-    EXPECT_EQ(Decode(kHalyxKindResponse, 0x02, HexBytes("02 04 00 01 00 05 00"), &r, sizeof r), 0);
+    EXPECT_EQ(Decode(kHalyxKindResponse, 0x02, HexBytes("02 04 00 01 00 05 00"), &r, sizeof r),
+              HalyxIdlResult::kOk);
     EXPECT_EQ(r.result.result, 1);
     EXPECT_EQ(r.result.error, 5);
     // Result 0: it is.
     EXPECT_EQ(Decode(kHalyxKindResponse, 0x02, HexBytes("02 04 00 00 00 00 00"), &r, sizeof r),
-              kHalyxIdlErrMissingTlv);
+              HalyxIdlResult::kMissingTlv);
     // The exemption belongs to responses only.
     EXPECT_EQ(Decode(kHalyxKindRequest, 0x02, HexBytes("02 04 00 01 00 05 00"), &r, sizeof r),
-              kHalyxIdlErrMissingTlv);
+              HalyxIdlResult::kMissingTlv);
 }
 
 TEST_F(SmallDescription, ExtensionForms) {
@@ -369,7 +396,7 @@ TEST_F(SmallDescription, ExtensionForms) {
     EXPECT_EQ(Encode(0x03, &e), wire);
     Extensions back;
     std::memset(&back, 0xAA, sizeof back);
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x03, wire, &back, sizeof back), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x03, wire, &back, sizeof back), HalyxIdlResult::kOk);
     EXPECT_EQ(back.byte_unsigned, 0xF0);  // not sign-extended
     EXPECT_EQ(back.short_signed, -2);     // sign-extended
     EXPECT_EQ(back.words_count, 2u);
@@ -380,7 +407,7 @@ TEST_F(SmallDescription, ExtensionForms) {
     auto tooMany = HexBytes("01 01 00 F0 | 02 02 00 FE FF | 03 12 00");
     tooMany.resize(tooMany.size() + 18, 0);
     Append(tooMany, HexBytes("04 04 00 00 00 00 00"));
-    EXPECT_EQ(Decode(kHalyxKindRequest, 0x03, tooMany, &back, sizeof back), kHalyxIdlErrArrayOverflow);
+    EXPECT_EQ(Decode(kHalyxKindRequest, 0x03, tooMany, &back, sizeof back), HalyxIdlResult::kArrayOverflow);
 }
 
 TEST_F(SmallDescription, CountOnlyAndCountFromMemory) {
@@ -389,7 +416,8 @@ TEST_F(SmallDescription, CountOnlyAndCountFromMemory) {
     c.data[0] = 0x55;
     EXPECT_EQ(Encode(0x04, &c), HexBytes("01 01 00 05"));
     CountOnly cBack;
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x04, HexBytes("01 01 00 05"), &cBack, sizeof cBack), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x04, HexBytes("01 01 00 05"), &cBack, sizeof cBack),
+              HalyxIdlResult::kOk);
     EXPECT_EQ(cBack.count, 5u);
     EXPECT_EQ(cBack.data[0], 0);
 
@@ -400,12 +428,12 @@ TEST_F(SmallDescription, CountOnlyAndCountFromMemory) {
     const auto wire = HexBytes("01 04 00 02 00 00 00 | 02 02 00 A1 A2");
     EXPECT_EQ(Encode(0x05, &m), wire);
     CountFromMemory mBack;
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x05, wire, &mBack, sizeof mBack), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x05, wire, &mBack, sizeof mBack), HalyxIdlResult::kOk);
     EXPECT_EQ(mBack.data[1], 0xA2);
     // The count decoded from TLV 0x01 above the array's maximum of 8.
     EXPECT_EQ(Decode(kHalyxKindRequest, 0x05, HexBytes("01 04 00 09 00 00 00 | 02 02 00 A1 A2"), &mBack,
                      sizeof mBack),
-              kHalyxIdlErrArrayOverflow);
+              HalyxIdlResult::kArrayOverflow);
 }
 
 TEST_F(SmallDescription, FixedArrayFarOffsetAndStringInsideAStructure) {
@@ -413,13 +441,14 @@ TEST_F(SmallDescription, FixedArrayFarOffsetAndStringInsideAStructure) {
     EXPECT_EQ(Encode(0x06, &f), HexBytes("01 06 00 01 00 02 00 00 03"));
     Fixed fBack;
     EXPECT_EQ(Decode(kHalyxKindRequest, 0x06, HexBytes("01 04 00 01 00 02 00"), &fBack, sizeof fBack),
-              kHalyxIdlErrLength);
+              HalyxIdlResult::kLength);
 
     std::vector<std::uint8_t> far(kFarOffset + 1, 0);
     far[kFarOffset] = 0x5A;
     EXPECT_EQ(Encode(0x07, far.data()), HexBytes("01 01 00 5A"));
     std::vector<std::uint8_t> farBack(kFarOffset + 1, 0xAA);
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x07, HexBytes("01 01 00 5B"), farBack.data(), kFarOffset + 1), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x07, HexBytes("01 01 00 5B"), farBack.data(), kFarOffset + 1),
+              HalyxIdlResult::kOk);
     EXPECT_EQ(farBack[kFarOffset], 0x5B);
     EXPECT_EQ(farBack[0], 0);
 
@@ -431,10 +460,10 @@ TEST_F(SmallDescription, FixedArrayFarOffsetAndStringInsideAStructure) {
     EXPECT_EQ(Encode(0x08, &n), wire);
     Named nBack;
     std::memset(&nBack, 0xAA, sizeof nBack);
-    ASSERT_EQ(Decode(kHalyxKindRequest, 0x08, wire, &nBack, sizeof nBack), 0);
+    ASSERT_EQ(Decode(kHalyxKindRequest, 0x08, wire, &nBack, sizeof nBack), HalyxIdlResult::kOk);
     EXPECT_STREQ(nBack.name, "GNSS");
     EXPECT_EQ(Decode(kHalyxKindRequest, 0x08, HexBytes("01 06 00 04 0B 47 4E 53 53"), &nBack, sizeof nBack),
-              kHalyxIdlErrArrayOverflow);  // 11 characters against 10
+              HalyxIdlResult::kArrayOverflow);  // 11 characters against 10
 }
 
 TEST_F(SmallDescription, DescriptionPointingOutsideItsTablesIsRefused) {
@@ -443,9 +472,9 @@ TEST_F(SmallDescription, DescriptionPointingOutsideItsTablesIsRefused) {
     bad.requests = rows;
     bad.request_count = 1;
     std::uint32_t size = 0;
-    EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x01, &size), kHalyxIdlErrBadArgument);
+    EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x01, &size), HalyxIdlResult::kBadArgument);
     rows[0].desc_index = 0x0008;  // message 8 of 8
-    EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x01, &size), kHalyxIdlErrBadArgument);
+    EXPECT_EQ(halyx_message_struct_size(&bad, kHalyxKindRequest, 0x01, &size), HalyxIdlResult::kBadArgument);
 }
 
 }  // namespace

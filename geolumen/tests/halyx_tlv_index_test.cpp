@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "halyx/location_service.h"
+#include "halyx_tlv_walk.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Outcome {
-    int rc;
+    HalyxIdlResult rc;
     Bytes out;
     bool operator==(const Outcome&) const = default;
 };
@@ -26,7 +28,7 @@ struct Outcome {
 template <class Decode>
 Outcome DecodeWith(Decode decode, std::uint32_t kind, std::uint16_t id, const Bytes& wire,
                    std::uint32_t size) {
-    Outcome o{0, Bytes(size + 16, 0xAA)};
+    Outcome o{HalyxIdlResult::kOk, Bytes(size + 16, 0xAA)};
     o.rc = decode(halyx_location_service_desc(2, 6, 4), kind, id, wire.data(),
                   static_cast<std::uint32_t>(wire.size()), o.out.data(), size);
     return o;
@@ -54,7 +56,7 @@ std::vector<std::pair<std::uint32_t, std::uint16_t>> AllMessages() {
 std::vector<Bytes> Seeds(std::uint32_t kind, std::uint16_t id, std::uint32_t size, std::mt19937& rng) {
     const halyx_service_desc* d = halyx_location_service_desc(2, 6, 4);
     std::uint32_t max = 0;
-    EXPECT_EQ(halyx_max_encoded_length(d, kind, id, &max), 0);
+    EXPECT_EQ(halyx_max_encoded_length(d, kind, id, &max), HalyxIdlResult::kOk);
     std::vector<Bytes> seeds;
     for (int fill = 0; fill < 6; ++fill) {
         Bytes in(size);
@@ -62,7 +64,7 @@ std::vector<Bytes> Seeds(std::uint32_t kind, std::uint16_t id, std::uint32_t siz
         Bytes wire(max + 16);
         std::uint32_t n = 0;
         if (halyx_encode_tlvs(d, kind, id, in.empty() ? nullptr : in.data(), wire.data(),
-                              static_cast<std::uint32_t>(wire.size()), &n) == 0) {
+                              static_cast<std::uint32_t>(wire.size()), &n) == HalyxIdlResult::kOk) {
             wire.resize(n);
             seeds.push_back(wire);
         }
@@ -109,7 +111,8 @@ TEST(HalyxTlvIndex, IndexAndWalkDecodeEveryMessageAlike) {
     std::size_t decoded = 0;
     for (const auto& [kind, id] : AllMessages()) {
         std::uint32_t size = 0;
-        ASSERT_EQ(halyx_message_struct_size(halyx_location_service_desc(2, 6, 4), kind, id, &size), 0);
+        ASSERT_EQ(halyx_message_struct_size(halyx_location_service_desc(2, 6, 4), kind, id, &size),
+                  HalyxIdlResult::kOk);
         std::vector<Bytes> inputs = Seeds(kind, id, size, rng);
         ASSERT_FALSE(inputs.empty()) << "kind " << kind << " id " << id;
         const std::size_t seeds = inputs.size();
@@ -125,7 +128,7 @@ TEST(HalyxTlvIndex, IndexAndWalkDecodeEveryMessageAlike) {
             const Outcome walk = DecodeWith(&halyx_decode_tlvs_walk, kind, id, wire, size);
             ASSERT_EQ(index, walk) << "kind " << kind << " id 0x" << std::hex << id;
             ++compared;
-            decoded += index.rc == 0;
+            decoded += index.rc == HalyxIdlResult::kOk;
         }
     }
     // Both outcomes are well represented: the comparison is not only of failures.

@@ -88,8 +88,8 @@ void ExpectRow(const Row& row) {
     SCOPED_TRACE(::testing::Message() << "kind " << row.kind << " id 0x" << std::hex << row.id);
     std::uint32_t size = 0;
     std::uint32_t max = 0;
-    ASSERT_EQ(halyx_message_struct_size(Loc(), row.kind, row.id, &size), 0);
-    ASSERT_EQ(halyx_max_encoded_length(Loc(), row.kind, row.id, &max), 0);
+    ASSERT_EQ(halyx_message_struct_size(Loc(), row.kind, row.id, &size), HalyxIdlResult::kOk);
+    ASSERT_EQ(halyx_max_encoded_length(Loc(), row.kind, row.id, &max), HalyxIdlResult::kOk);
     EXPECT_EQ(size, row.size);
     EXPECT_EQ(max, row.max);
 }

@@ -32,7 +32,7 @@ halyx_loc_position_report FullReport(uint32_t status) {
     EXPECT_EQ(
         halyx_decode_tlvs(halyx_location_service_desc(2, 6, 4), kHalyxKindIndication, kHalyxLocPositionReport,
                           wire.data(), static_cast<uint32_t>(wire.size()), &r, sizeof r),
-        0);
+        HalyxIdlResult::kOk);
     r.status = status;
     return r;
 }

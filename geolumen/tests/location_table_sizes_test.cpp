@@ -1,95 +1,178 @@
-// Every row of the location client's message tables: the decoded size of each event and result
-// indication, the request structure size of each id the client may send, and the ids it refuses. The
-// sizes come from the service description; these rows are the service's published ones.
+// The location client's tables against figures worked out by hand: an indication decodes, at the size the
+// table gives, into the structure the client reads it as; a request goes out from a structure of the size
+// the table gives; the client registers for the events it acts on. Each size is the layout of the
+// client's own structure, with its padding, added up in the row's comment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <vector>
 
+#include "halyx/location_service.h"
 #include "location/location_tables.h"
+#include "support/halyx_bytes.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
 
-TEST(LocationTableSizes, EveryEventRowHasItsSizeAndMask) {
-    struct Row {
-        uint16_t id;
-        uint32_t size;
-        uint64_t mask;
-    };
-    const Row rows[] = {
-        {0x24, 240, 0x1},  {0x25, 2568, 0x2}, {0x26, 201, 0x4},  {0x27, 1112, 0x8},  {0x28, 780, 0x10},
-        {0x29, 784, 0x20}, {0x2A, 32, 0x40},  {0x2B, 4, 0x80},   {0x2C, 8, 0x100},   {0x2D, 8, 0x200},
-        {0x2E, 16, 0x400}, {0x2F, 4, 0x800},  {0x30, 1, 0x1000}, {0x31, 12, 0x2000},
-    };
-    ASSERT_EQ(LocationEventTable().size(), std::size(rows));
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.id);
-        const LocationEventEntry* entry = FindLocationEvent(row.id);
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->mask, row.mask);
-        EXPECT_EQ(LocationIndicationSize(row.id), std::optional<uint32_t>(row.size));
-    }
-    // 0x24, 0x25, 0x28, 0x29 and 0x2A.
-    EXPECT_EQ(kRegisteredEventMask, 0x1u | 0x2u | 0x10u | 0x20u | 0x40u);
+using test::HexBytes;
+
+const halyx_service_desc* Loc() { return halyx_location_service_desc(2, 6, 4); }
+
+// The decoded structure as the client reads it.
+template <class T>
+T As(const std::vector<std::uint8_t>& decoded) {
+    T out;
+    std::memcpy(&out, decoded.data(), sizeof out);
+    return out;
 }
 
-TEST(LocationTableSizes, EveryResultRowHasItsSize) {
-    const std::map<uint16_t, uint32_t> rows = {
-        {0x32, 8},  {0x33, 100}, {0x34, 4},  {0x35, 8},  {0x36, 792}, {0x37, 24}, {0x38, 4},  {0x39, 4},
-        {0x3A, 4},  {0x3B, 12},  {0x3C, 4},  {0x3D, 8},  {0x3E, 4},   {0x3F, 12}, {0x40, 4},  {0x41, 8},
-        {0x42, 4},  {0x43, 304}, {0x44, 4},  {0x45, 4},  {0x46, 8},   {0x47, 4},  {0x48, 4},  {0x49, 16},
-        {0x4A, 4},  {0x4B, 12},  {0x4C, 4},  {0x4D, 16}, {0x4E, 4},   {0x4F, 4},  {0x50, 16}, {0x51, 4},
-        {0x52, 12}, {0x53, 4},   {0x54, 16}, {0x55, 20}, {0x56, 4},   {0x57, 12}, {0x58, 4},  {0x59, 12},
-        {0x5A, 12}, {0x5B, 24},  {0x5C, 4},  {0x5D, 4},  {0x5E, 12},  {0x5F, 12},
+struct IndicationRow {
+    const char* legend;
+    std::uint16_t id;
+    std::uint32_t size;      // worked out by hand
+    std::size_t structSize;  // the structure the client reads it as
+    const char* wire;        // the payload, TLV by TLV
+    std::function<void(const std::vector<std::uint8_t>&)> check;
+};
+
+TEST(LocationTableSizes, IndicationsDecodeAtTheTableSizeIntoTheClientsStructures) {
+    const IndicationRow rows[] = {
+        // u32 status @0, u8 session @4, latitude valid @5, double @8-16, longitude valid @16, double
+        // @24-32, 7 x (valid + 3 padding + float) = 56 -> 88, technology mask valid + u32 -> 96, DOP valid
+        // @96 + 3 floats @100-112, UTC valid @112 + u64 @120-128, 112 reserved -> 240.
+        // 48.125 = 0x4048100000000000; 1700000000000 = 0x018BCFE56800.
+        {"intermediate position report", kHalyxLocPositionReport, 240, sizeof(halyx_loc_position_report),
+         "01 04 00 01 00 00 00 | 02 01 00 03 | 10 08 00 00 00 00 00 00 10 48 40 | "
+         "25 08 00 00 68 E5 CF 8B 01 00 00",
+         [](const std::vector<std::uint8_t>& d) {
+             // Fields from the first to the last the client reads: the layouts agree all the way.
+             const auto r = As<halyx_loc_position_report>(d);
+             EXPECT_EQ(r.session_id, 3);
+             EXPECT_EQ(r.latitude, 48.125);
+             EXPECT_EQ(r.utc_ms, 1700000000000ull);
+         }},
+        // u8 @0, list valid @1, u32 count @4, 80 entries of 32 bytes from @8 (u32 mask @0, u32 system @4,
+        // u16 id @8, u8 @10, u32 @12, u8 @16, 3 floats @20-32): 8 + 2560 = 2568.
+        // One wire entry of 28 bytes: mask E3, system 1, id 12, u8 0, u32 0, u8 0, then 45.0f = 0x42340000,
+        // 180.0f = 0x43340000, 38.5f = 0x421A0000; the list TLV holds 1 + 28 = 29 = 0x1D bytes.
+        {"satellite report of one satellite", kHalyxLocSatelliteReport, 2568,
+         sizeof(halyx_loc_satellite_report),
+         "01 01 00 00 | 10 1D 00 01 E3 00 00 00 01 00 00 00 0C 00 00 00 00 00 00 00 00 00 34 42 00 00 34 43 "
+         "00 00 1A 42",
+         [](const std::vector<std::uint8_t>& d) {
+             // The entry's first and last fields: the whole entry landed where the client reads it.
+             const auto r = As<halyx_loc_satellite_report>(d);
+             ASSERT_EQ(r.satellite_count, 1u);
+             EXPECT_EQ(r.satellites[0].valid_mask, 0xE3u);
+             EXPECT_EQ(r.satellites[0].snr, 38.5f);
+         }},
+        // 200 characters and the terminator: 201.
+        {"NMEA sentence", kHalyxLocNmeaReport, 201, sizeof(halyx_loc_nmea_report),
+         "01 06 00 24 47 50 47 47 41",
+         [](const std::vector<std::uint8_t>& d) {
+             EXPECT_STREQ(As<halyx_loc_nmea_report>(d).sentence, "$GPGGA");
+         }},
+        // u32 status @0, part number valid @4, u16 @6: 8.
+        {"orbit part result", kHalyxLocInjectOrbitPart, 8, sizeof(halyx_loc_orbit_part_result_ind),
+         "01 04 00 00 00 00 00 | 10 02 00 03 00",
+         [](const std::vector<std::uint8_t>& d) {
+             const auto r = As<halyx_loc_orbit_part_result_ind>(d);
+             EXPECT_EQ(r.status, 0u);
+             EXPECT_EQ(r.part_number_valid, 1);
+             EXPECT_EQ(r.part_number, 3);
+         }},
+        // u32 status: 4.
+        {"UTC time result", kHalyxLocInjectUtcTime, 4, sizeof(halyx_loc_result_ind), "01 04 00 05 00 00 00",
+         [](const std::vector<std::uint8_t>& d) { EXPECT_EQ(As<halyx_loc_result_ind>(d).status, 5u); }},
     };
-    ASSERT_EQ(LocationResponseTable().size(), rows.size());
-    for (const auto& [id, size] : rows) {
-        SCOPED_TRACE(id);
-        EXPECT_TRUE(IsLocationResponse(id));
-        EXPECT_EQ(LocationIndicationSize(id), std::optional<uint32_t>(size));
+    for (const IndicationRow& row : rows) {
+        SCOPED_TRACE(row.legend);
+        EXPECT_EQ(row.structSize, row.size);
+        const std::optional<std::uint32_t> size = LocationIndicationSize(row.id);
+        ASSERT_EQ(size, std::optional<std::uint32_t>(row.size));
+        // As the client decodes it: into exactly the table's size; what lies behind stays untouched.
+        std::vector<std::uint8_t> decoded(*size + 8, 0xAA);
+        const std::vector<std::uint8_t> wire = HexBytes(row.wire);
+        ASSERT_EQ(halyx_decode_tlvs(Loc(), kHalyxKindIndication, row.id, wire.data(),
+                                    static_cast<std::uint32_t>(wire.size()), decoded.data(), *size),
+                  HalyxIdlResult::kOk);
+        EXPECT_EQ(std::vector<std::uint8_t>(decoded.end() - 8, decoded.end()),
+                  std::vector<std::uint8_t>(8, 0xAA));
+        row.check(decoded);
     }
-    for (uint16_t id : {0x36, 0x37, 0x3D, 0x3F, 0x41, 0x43, 0x46, 0x49, 0x4B})
-        EXPECT_FALSE(IsLocationResultAccepted(id));
-    EXPECT_TRUE(IsLocationResultAccepted(0x35));
+    EXPECT_FALSE(LocationIndicationSize(0x99).has_value()) << "no such indication";
 }
 
-TEST(LocationTableSizes, EveryRequestIdHasItsPayloadSize) {
-    std::map<uint16_t, uint32_t> sizes;
-    for (uint16_t id : {0x20, 0x3A, 0x3E, 0x48, 0x4A, 0x51, 0x5F}) sizes[id] = 4;
-    for (uint16_t id : {0x21, 0x4F, 0x55, 0x56, 0x58}) sizes[id] = 8;
-    for (uint16_t id : {0x23, 0x3C, 0x40, 0x45}) sizes[id] = 1;
-    for (uint16_t id : {0x38, 0x54}) sizes[id] = 16;
-    sizes[0x22] = 104;
-    sizes[0x34] = 1116;
-    sizes[0x35] = 1044;
-    sizes[0x39] = 128;
-    sizes[0x42] = 300;
-    // The client's own list leaves 0x43 out (no payload), the service description gives it 8 bytes; the
-    // description is the one source of request sizes, and the driver never sends 0x43.
-    sizes[0x43] = 8;
-    sizes[0x44] = 1576;
-    sizes[0x47] = 856;
-    sizes[0x4C] = 3;
-    sizes[0x4D] = 1640;
-    sizes[0x4E] = 12;
-    sizes[0x53] = 124;
-    sizes[0x5A] = 20;
-    sizes[0x5C] = 2008;
-    sizes[0x5D] = 2;
-    sizes[0x5E] = 6;
-    for (uint32_t id = 0; id <= 0x70; ++id) {
-        SCOPED_TRACE(id);
-        const auto size = LocationRequestPayloadSize(static_cast<uint16_t>(id));
-        if (id < 0x20 || id > 0x5F || (id >= 0x24 && id <= 0x31)) {
-            EXPECT_FALSE(size.has_value()) << "refused";
-        } else if (const auto it = sizes.find(static_cast<uint16_t>(id)); it != sizes.end()) {
-            EXPECT_EQ(size, std::optional<uint32_t>(it->second));
-        } else {
-            EXPECT_EQ(size, std::optional<uint32_t>(0)) << "sent without payload";
+struct RequestRow {
+    const char* legend;
+    std::uint16_t id;
+    std::optional<std::uint32_t> size;  // worked out by hand; nothing: never sent
+    std::size_t structSize;             // the structure the client sends it from (0: none)
+};
+
+TEST(LocationTableSizes, RequestsGoOutFromStructuresOfTheTableSize) {
+    const RequestRow rows[] = {
+        {"register events: u64", kHalyxLocRegisterEvents, 8, sizeof(halyx_loc_register_events_req)},
+        // u8 session, u8 valid, 2 padding, u32 -> 8; three more (valid + 3 padding + u32) -> 32; 72 reserved.
+        {"start session", kHalyxLocStartSession, 104, sizeof(halyx_loc_start_session_req)},
+        {"stop session: u8", kHalyxLocStopSession, 1, sizeof(halyx_loc_stop_session_req)},
+        // u32 total, u16 parts, u16 part -> 8, u32 count -> 12, 1024 bytes -> 1036, valid + 3 padding + u32.
+        {"orbit part", kHalyxLocInjectOrbitPart, 1044, sizeof(halyx_loc_orbit_part_req)},
+        // u64, u32 -> 12, padded to the u64's 8 -> 16.
+        {"UTC time", kHalyxLocInjectUtcTime, 16, sizeof(halyx_loc_utc_time_req)},
+        // 2 x (valid + 7 padding + double) -> 32, valid + 3 + float -> 40, 2 x u8 -> 42, 2 padding + float
+        // -> 48, 76 reserved -> 124, padded to 8 -> 128.
+        {"position", kHalyxLocInjectPosition, 128, sizeof(halyx_loc_inject_position_req)},
+        // u8, u8, 2 padding, u32 count -> 8, 128 entries of 12 (u16, 2 padding, u32, u8, 3 padding) -> 1544,
+        // valid + 7 + u64 -> 1560, 2 x (valid + 3 + u32) -> 1576.
+        {"delete assistance", kHalyxLocDeleteAssistData, 1576, sizeof(halyx_loc_delete_assist_req)},
+        {"request 0x4A: u32", kHalyxLocRequest4A, 4, sizeof(halyx_loc_request_4a)},
+        {"request 0x54: 2 x u8 + 14 reserved", kHalyxLocRequest54, 16, sizeof(halyx_loc_request_54)},
+        {"request 0x55: u64", kHalyxLocRequest55, 8, sizeof(halyx_loc_request_55)},
+        {"a request without TLVs", 0x32, 0, 0},
+        {"below the service's requests", 0x1F, std::nullopt, 0},
+        {"first indication id", kHalyxLocPositionReport, std::nullopt, 0},
+        {"last indication id", 0x31, std::nullopt, 0},
+        {"above the service's requests", 0x60, std::nullopt, 0},
+    };
+    for (const RequestRow& row : rows) {
+        SCOPED_TRACE(row.legend);
+        EXPECT_EQ(LocationRequestPayloadSize(row.id), row.size);
+        if (row.size) {
+            EXPECT_EQ(row.structSize, *row.size);
         }
     }
+}
+
+TEST(LocationTableSizes, TheClientRegistersForTheEventsItActsOn) {
+    // The module numbers its events from bit 0 for 0x24 upwards. 0x73 = 0x40 | 0x20 | 0x10 | 0x02 | 0x01:
+    // position and satellite reports, and the time, orbit and position requests.
+    const struct {
+        std::uint16_t id;
+        std::uint64_t bit;
+        bool registered;
+    } rows[] = {
+        {0x24, 0x1, true},     {0x25, 0x2, true},     {0x26, 0x4, false},   {0x27, 0x8, false},
+        {0x28, 0x10, true},    {0x29, 0x20, true},    {0x2A, 0x40, true},   {0x2B, 0x80, false},
+        {0x2C, 0x100, false},  {0x2D, 0x200, false},  {0x2E, 0x400, false}, {0x2F, 0x800, false},
+        {0x30, 0x1000, false}, {0x31, 0x2000, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const LocationEventEntry* event = FindLocationEvent(row.id);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(event->mask, row.bit);
+        EXPECT_EQ((kRegisteredEventMask & event->mask) != 0, row.registered);
+        EXPECT_FALSE(IsLocationResponse(row.id));
+    }
+    EXPECT_EQ(FindLocationEvent(0x32), nullptr) << "the first result is no event";
+    EXPECT_TRUE(IsLocationResponse(0x32));
+    EXPECT_TRUE(IsLocationResponse(0x5F));
+    EXPECT_FALSE(IsLocationResponse(0x60));
 }
 
 }  // namespace

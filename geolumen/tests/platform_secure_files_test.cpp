@@ -85,6 +85,84 @@ TEST_F(SecureFilesTest, FoldersOthersPreparedAreRefusedAsTheyAre) {
     }
 }
 
+// A folder on the way to the one opened, as root or the other user laid it out below the test's folder.
+struct OnTheWay {
+    const char* legend;
+    bool byOtherUser;
+    std::function<int(const std::filesystem::path& base)> lay;  // 0 when laid
+    const char* path;                                           // below the test's folder
+    int error;                                                  // 0: opened (and made)
+    const char* reason;  // the refusal after "run directory {path} ", "{base}" the test's folder
+};
+
+TEST_F(SecureFilesTest, EveryFolderOnTheWayIsClosedToOthers) {
+    GEOLUMEN_SKIP_UNLESS_ROOT();
+    auto folder = [](const char* name, mode_t mode) {
+        return [name, mode](const std::filesystem::path& base) {
+            return ::mkdir((base / name).c_str(), mode) == 0 && ::chmod((base / name).c_str(), mode) == 0 ? 0
+                                                                                                          : 1;
+        };
+    };
+    auto link = [](const char* name, const char* target) {
+        return [name, target](const std::filesystem::path& base) {
+            const std::string to = target[0] == '/' ? (base / (target + 1)).string() : target;
+            return ::symlink(to.c_str(), (base / name).c_str()) == 0 ? 0 : 1;
+        };
+    };
+    const OnTheWay rows[] = {
+        {"root's sticky folder, like /tmp", false, folder("tmp", 01777), "tmp/run", 0, ""},
+        {"another user's sticky folder", true, folder("shared/theirs", 01777), "shared/theirs/run", -EPERM,
+         "lies in {base}/shared/theirs, a folder of uid 64123"},
+        {"another user's folder", true, folder("shared/theirs", 0755), "shared/theirs/run", -EPERM,
+         "lies in {base}/shared/theirs, a folder of uid 64123"},
+        {"a folder of ours that all may write", false, folder("open", 0777), "open/deeper/run", -EPERM,
+         "lies in {base}/open, which others may write"},
+        {"a folder of ours its group may write", false, folder("group", 0770), "group/run", -EPERM,
+         "lies in {base}/group, which its group may write"},
+        {"a link of ours, followed", false, link("ours", "/victim"), "ours/run", 0, ""},
+        {"a link of ours to a relative name, walked from its folder", false, link("relative", "victim"),
+         "relative/run", 0, ""},
+        {"another user's link", true, link("shared/theirs", "/victim"), "shared/theirs/run", -EPERM,
+         "lies behind a link of uid 64123"},
+        {"links that lead round in a loop", false,
+         [&](const std::filesystem::path& base) {
+             return link("loop1", "loop2")(base) + link("loop2", "loop1")(base);
+         },
+         "loop1/run", -ELOOP, "lies behind too many links"},
+        {"a file", false,
+         [](const std::filesystem::path& base) { return std::ofstream(base / "file") << "x" ? 0 : 1; },
+         "file/run", -ENOTDIR, "cannot be reached: Not a directory"},
+        {"a set-group-id folder, whose bit what we make inherits", false, folder("sgid", 02755), "sgid/run",
+         0, ""},
+    };
+    int n = 0;
+    for (const OnTheWay& row : rows) {
+        SCOPED_TRACE(row.legend);
+        const auto base = base_ / ("way" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((base / "victim").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((base / "shared").c_str(), 01777), 0);
+        ASSERT_EQ(::chmod((base / "shared").c_str(), 01777), 0);
+        ASSERT_EQ(row.byOtherUser ? AsOtherUser([&] { return row.lay(base); }) : row.lay(base), 0);
+        const auto before = SnapshotFolder(base);
+
+        const CheckedFolder opened = OpenCheckedFolder(base / row.path, HostRunDirRules());
+        EXPECT_EQ(opened.error, row.error) << opened.text;
+        if (row.error == 0) {
+            EXPECT_TRUE(opened.Valid());
+            struct stat st {};
+            ASSERT_EQ(::fstat(opened.fd.Get(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0750u) << "made with exactly its own mode";
+        } else {
+            std::string reason = row.reason;
+            if (const size_t at = reason.find("{base}"); at != std::string::npos)
+                reason.replace(at, 6, base.string());
+            EXPECT_EQ(opened.text, "run directory " + (base / row.path).string() + " " + reason);
+            EXPECT_EQ(SnapshotFolder(base), before) << "something was made on a refused way";
+        }
+    }
+}
+
 TEST_F(SecureFilesTest, AClientTrustsRootsFolderButTheHostOnlyItsOwn) {
     GEOLUMEN_SKIP_UNLESS_ROOT();
     // A folder of root's, 0755: the host of root's that made it; seen from a client of another user.

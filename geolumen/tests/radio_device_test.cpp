@@ -72,7 +72,7 @@ TEST_F(RadioDeviceTest, EntriesListLowestNumberFirst) {
         names.push_back(entry.filename().string());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"0", "2", "10", "x"}));
-    std::filesystem::path first;
+    DeviceInterfaceEntry first;
     // Plain files accept no connection: none of them is present.
     EXPECT_EQ(FirstPresentDeviceInterface(runDir_.Path(), other, &first),
               HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS));
@@ -90,18 +90,43 @@ TEST_F(RadioDeviceTest, PathBounds) {
     EXPECT_EQ(buffer[0], '\0');
 
     // Paths of 256 characters and more cannot be opened, whatever the lookup does.
-    RadioDevice tooLong([](const GUID&, char* out, size_t capacity) {
+    RadioDevice tooLong([](const GUID&, char* out, size_t capacity, DeviceInterfaceEntry*) {
         const std::string path(300, 'a');
         if (path.size() > capacity - 1) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
         std::memcpy(out, path.c_str(), path.size() + 1);
         return S_OK;
     });
     EXPECT_EQ(tooLong.OpenRadioDevice(), S_FALSE);
-    RadioDevice unterminated([](const GUID&, char* out, size_t capacity) {
+    RadioDevice unterminated([](const GUID&, char* out, size_t capacity, DeviceInterfaceEntry*) {
         std::memset(out, 'a', capacity);
         return S_OK;
     });
     EXPECT_EQ(unterminated.OpenRadioDevice(), S_FALSE);
+}
+
+TEST_F(RadioDeviceTest, AnInterfaceIsOpenedWhereItWasFound) {
+    FakeRadioDriver found(runDir_.Path());
+    found.SetStates(1, 0);
+    char path[kRadioDevicePathChars];
+    DeviceInterfaceEntry entry;
+    ASSERT_EQ(FindDeviceInterfacePath(kRadioDeviceInterface, path, sizeof path, &entry), S_OK);
+    EXPECT_EQ(std::string(path), found.Entry().string());
+
+    // Between the lookup and the open, the class folder is moved away and another takes its path, with
+    // an interface of the same name in it.
+    const auto classDir = DeviceInterfaceClassDir(runDir_.Path(), kRadioDeviceInterface);
+    std::filesystem::rename(classDir, classDir.parent_path() / "moved");
+    FakeRadioDriver standIn(runDir_.Path());
+    ASSERT_EQ(standIn.Entry().string(), std::string(path));
+
+    DeviceInterfaceHandle handle;
+    ASSERT_EQ(DeviceInterfaceHandle::Open(entry, &handle), S_OK);
+    uint8_t state[4] = {};
+    size_t information = 0;
+    EXPECT_EQ(handle.IoControl(kIoctlGetRadioState, {}, state, &information), S_OK);
+    EXPECT_EQ(state[0], 1);
+    EXPECT_EQ(found.Controls(), (std::vector<std::string>{"G6008"}));
+    EXPECT_TRUE(standIn.Controls().empty()) << "the path was looked up again";
 }
 
 TEST_F(RadioDeviceTest, DeepRunDirectoryBeyondASocketAddress) {

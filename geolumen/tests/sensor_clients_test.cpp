@@ -31,6 +31,54 @@ class SensorClientsTest : public SensorDdiFixture {
     }
 };
 
+// One restart of the module every 10 s at most, whichever clients ask: the others are refused with a
+// result the client can read and never reach the module. Only a 1 asks for a restart.
+TEST_F(SensorClientsTest, RestartsAreTakenAtMostOnceEveryTenSeconds) {
+    auto a = Connect();
+    auto b = Connect(false);
+    auto stranger = MakeCom<HostFile>();  // never connected
+    const struct {
+        int64_t atMs;  // since the first
+        IWDFFile* from;
+        uint32_t value;
+        bool restarts;  // else: refused as too soon, or (a value other than 1) nothing at all
+    } rows[] = {
+        {0, a.Get(), 1, true},
+        {200, a.Get(), 1, false},  // five a second, as a runaway client asks
+        {400, b.Get(), 1, false},  // another client is held to the same spacing
+        {600, stranger.Get(), 1, false},
+        {9999, a.Get(), 1, false},
+        {10000, b.Get(), 1, true},
+        {10001, a.Get(), 0, false},
+        {10002, a.Get(), 1, false},
+        {19999, b.Get(), 1, false},
+        {20000, stranger.Get(), 1, true},
+        {25000, a.Get(), 7, false},
+        {60000, a.Get(), 1, true},
+    };
+    const auto start = now;
+    int restarts = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE("at " + std::to_string(row.atMs) + " ms");
+        now = start + std::chrono::milliseconds(row.atMs);
+        ComPtr<IPortableDeviceValues> results;
+        const HRESULT hr = SetProperty(row.from, SENSOR_PROPERTY_PRIVATE_RESTART, row.value, &results);
+        restarts += row.restarts;
+        EXPECT_EQ(ops->deletes, restarts);
+        const bool refused = row.value == 1 && !row.restarts;
+        EXPECT_EQ(hr, refused ? S_FALSE : S_OK);
+        uint32_t count = 0;
+        ASSERT_EQ(results->GetCount(&count), S_OK);
+        ASSERT_EQ(count, refused ? 1u : 0u);
+        if (refused) {
+            PropValue value;
+            ASSERT_EQ(results->GetValue(SENSOR_PROPERTY_PRIVATE_RESTART, &value), S_OK);
+            EXPECT_EQ(value, PropValue{ErrorValue{MakeHresult(0x800700AA)}});
+        }
+    }
+    EXPECT_EQ(Property(SENSOR_PROPERTY_PRIVATE_RESTART), PropValue{uint32_t{1}});
+}
+
 TEST_F(SensorClientsTest, SmallestIntervalAndHighestAccuracyWin) {
     auto a = Connect();
     auto b = Connect();

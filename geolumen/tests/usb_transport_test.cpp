@@ -1,5 +1,6 @@
 // The device side of the Halyx channel: set-up checks on the last interface, the continuous reader's
-// parameters, the class requests, ResponseSemaphore and the reader's start and stop.
+// parameters, the class requests of the message stack's port, ResponseSemaphore and the reader's start
+// and stop.
 #include "driver/usb_transport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "platform/semaphore.h"
 #include "sim/sim_module.h"
 #include "sim/sim_usb_target.h"
+#include "support/halyx_results.h"
 
 namespace geolumen {
 namespace {
@@ -72,29 +74,33 @@ TEST(UsbTransportSetup, ReaderRuns2048ByteTransfersTwoPending) {
     EXPECT_EQ(device.StopInterruptPipe(), S_OK);
 }
 
-TEST(UsbTransportEntries, ClassRequestsAndResultsOfTheTransportEntries) {
+TEST(UsbTransportPort, ClassRequestsAndResultsOfThePort) {
     sim::SimModule module;
     auto target = std::make_shared<sim::SimUsbTarget>(module);
     UsbTransport device;
-    ASSERT_EQ(device.ConfigureUsbTarget(target), S_OK);
 
     const std::uint8_t command[] = {0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x27, 0x00, 0x00, 0x00};
     std::uint8_t buffer[64] = {};
     std::size_t count = 99;
-    EXPECT_EQ(UsbSendCommand(command, sizeof command), 0) << "no device";
-    EXPECT_EQ(UsbReceiveResponse(buffer, sizeof buffer, nullptr), 0) << "no out pointer";
-    EXPECT_EQ(UsbReceiveResponse(buffer, sizeof buffer, &count), 1) << "no device";
+    EXPECT_EQ(device.Send(command), HalyxLinkResult::kTransferFailed) << "no target";
+    EXPECT_EQ(device.Receive(buffer, count), HalyxLinkResult::kTransferFailed) << "no target";
+    EXPECT_EQ(count, 0u);
+    // The stack without a port: as with no device.
+    count = 99;
+    EXPECT_EQ(halyx_usb_port_send(command), HalyxLinkResult::kNoPort);
+    EXPECT_EQ(halyx_usb_port_receive(buffer, count), HalyxLinkResult::kNoPort);
     EXPECT_EQ(count, 0u);
 
-    SetActiveUsbTransport(&device);
-    EXPECT_EQ(UsbSendCommand(command, sizeof command), 1);
+    ASSERT_EQ(device.ConfigureUsbTarget(target), S_OK);
+    halyx_usb_port_attach(device);
+    EXPECT_EQ(halyx_usb_port_send(command), HalyxLinkResult::kOk);
     ASSERT_EQ(module.Received().size(), 1u);
     EXPECT_EQ(module.Received()[0], sim::Bytes(command, command + sizeof command));
     module.SendRaw({0xAB, 0xCD, 0xEF});
-    EXPECT_EQ(UsbReceiveResponse(buffer, sizeof buffer, &count), 1);
+    EXPECT_EQ(halyx_usb_port_receive(buffer, count), HalyxLinkResult::kOk);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(buffer[2], 0xEF);
-    EXPECT_EQ(UsbReceiveResponse(buffer, sizeof buffer, &count), 1);
+    EXPECT_EQ(halyx_usb_port_receive(buffer, count), HalyxLinkResult::kOk);
     EXPECT_EQ(count, 0u) << "nothing waiting";
 
     const std::vector<UsbSetupPacket> setups = target->SetupPackets();
@@ -109,10 +115,24 @@ TEST(UsbTransportEntries, ClassRequestsAndResultsOfTheTransportEntries) {
     }
 
     module.SetFault(sim::Fault::Of(sim::FaultMode::Disconnect));
-    EXPECT_EQ(UsbSendCommand(command, sizeof command), 0) << "failed transfer";
-    EXPECT_EQ(UsbReceiveResponse(buffer, sizeof buffer, &count), 1) << "a failed receive shows as 0 bytes";
-    EXPECT_EQ(count, 0u);
-    SetActiveUsbTransport(nullptr);
+    EXPECT_EQ(halyx_usb_port_send(command), HalyxLinkResult::kTransferFailed) << "failed transfer";
+    count = 99;
+    EXPECT_EQ(halyx_usb_port_receive(buffer, count), HalyxLinkResult::kTransferFailed) << "failed transfer";
+    EXPECT_EQ(count, 0u) << "a failed receive shows as 0 bytes";
+    halyx_usb_port_detach(device);
+}
+
+TEST(UsbTransportPort, ATransportThatGoesDetachesItself) {
+    sim::SimModule module;
+    const std::uint8_t command[] = {0x01, 0x05, 0x00, 0x00, 0x00, 0x00};
+    {
+        UsbTransport device;
+        ASSERT_EQ(device.ConfigureUsbTarget(std::make_shared<sim::SimUsbTarget>(module)), S_OK);
+        halyx_usb_port_attach(device);
+        EXPECT_EQ(halyx_usb_port_send(command), HalyxLinkResult::kOk);
+    }
+    EXPECT_EQ(halyx_usb_port_send(command), HalyxLinkResult::kNoPort) << "the stack holds no dangling port";
+    EXPECT_EQ(module.Received().size(), 1u);
 }
 
 TEST(ResponseSemaphore, CountsCompletionsWithBytesUpToItsMaximum) {

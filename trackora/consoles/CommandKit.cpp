@@ -12,10 +12,10 @@
 namespace {
 
 // Messages of the faults the consoles refuse rather than send damaged.
-const char* const kOutOfRangeText = "Value out of range: %1 (%2 to %3)";
-const char* const kLengthByteText = "Text too long: %1 bytes (at most 255)";
-const char* const kNoItemText = "No item selected";
-const char* const kSeparatorText = "Character \"%1\" not allowed in %2";
+const char* const kOutOfRangeText = "数值超出范围: %1 (应为%2到%3)";
+const char* const kLengthByteText = "文本过长: %1字节 (最多255字节)";
+const char* const kNoItemText = "未选择项目";
+const char* const kSeparatorText = "%2中不能有字符\"%1\"";
 
 constexpr size_t kLengthByteMax = 255;
 constexpr int kBE16Max = 0xFFFF;
@@ -235,7 +235,7 @@ UserMessage LengthByteMessage(size_t bytes) {
     return WarningMessage(QString::fromUtf8(kLengthByteText).arg(bytes));
 }
 
-UserMessage NoItemMessage() { return WarningMessage(QString::fromLatin1(kNoItemText)); }
+UserMessage NoItemMessage() { return WarningMessage(QString::fromUtf8(kNoItemText)); }
 
 std::optional<std::string> HexPairBytes(const std::string& text, std::string* bad) {
     std::string bytes;

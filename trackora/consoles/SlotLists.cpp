@@ -54,7 +54,7 @@ std::string WhiteListSlotText(std::span<const NumberRow> rows) {
 std::optional<SlotFault> AlarmSlotFault(std::span<const AlarmRow> rows) {
     for (size_t i = 0; i < rows.size() && i < kAlarmSlots; ++i) {
         if (!rows[i].checked) continue;
-        if (auto separator = SeparatorIn(rows[i].text)) return SlotFault{i + 1, "text", *separator};
+        if (auto separator = SeparatorIn(rows[i].text)) return SlotFault{i + 1, "内容", *separator};
     }
     return std::nullopt;
 }
@@ -62,8 +62,8 @@ std::optional<SlotFault> AlarmSlotFault(std::span<const AlarmRow> rows) {
 std::optional<SlotFault> NumberSlotFault(std::span<const NumberRow> rows, size_t slotCount) {
     for (size_t i = 0; i < rows.size() && i < slotCount; ++i) {
         if (!rows[i].checked) continue;
-        if (auto separator = SeparatorIn(rows[i].number)) return SlotFault{i + 1, "number", *separator};
-        if (auto separator = SeparatorIn(rows[i].name)) return SlotFault{i + 1, "name", *separator};
+        if (auto separator = SeparatorIn(rows[i].number)) return SlotFault{i + 1, "号码", *separator};
+        if (auto separator = SeparatorIn(rows[i].name)) return SlotFault{i + 1, "名称", *separator};
     }
     return std::nullopt;
 }

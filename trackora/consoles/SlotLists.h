@@ -49,10 +49,10 @@ std::string WhiteListSlotText(std::span<const NumberRow> rows);
 
 // A written slot's text that holds ";" or "#" would split its slot or shift the later ones, writing slots
 // the user never filled. The first such field of the checked rows within the list's slots, in slot order
-// and then field order (alarm: "text"; number rows: "number", "name").
+// and then field order (alarm: "内容", its text; number rows: "号码", "名称").
 struct SlotFault {
     size_t slot;        // from 1
-    std::string field;  // "text", "number" or "name"
+    std::string field;  // "内容", "号码" or "名称", as messages name it
     std::string separator;
 };
 std::optional<SlotFault> AlarmSlotFault(std::span<const AlarmRow> rows);

@@ -23,12 +23,12 @@ struct ListRow {
 };
 
 constexpr ListRow kLists[] = {
-    {SlotListKind::Alarms, "Alarm", "alarm", kAlarmSlots, kAlarmSetCmd, kAlarmQueryCmd, "设置闹铃",
+    {SlotListKind::Alarms, "Alarm", "闹铃", kAlarmSlots, kAlarmSetCmd, kAlarmQueryCmd, "设置闹铃",
      "查询闹铃"},
-    {SlotListKind::SpeedDial, "SpeedDial", "speed dial", kSpeedDialSlots, kSpeedDialSetCmd,
-     kSpeedDialQueryCmd, "设置速拔号", "查询速拔号"},
-    {SlotListKind::WhiteList, "WhiteList", "white list", kWhiteListSlots, kWhiteListSetCmd,
-     kWhiteListQueryCmd, "设置白名单", "查询白名单"},
+    {SlotListKind::SpeedDial, "SpeedDial", "速拔号", kSpeedDialSlots, kSpeedDialSetCmd, kSpeedDialQueryCmd,
+     "设置速拔号", "查询速拔号"},
+    {SlotListKind::WhiteList, "WhiteList", "白名单", kWhiteListSlots, kWhiteListSetCmd, kWhiteListQueryCmd,
+     "设置白名单", "查询白名单"},
 };
 
 const ListRow& List(SlotListKind kind) {
@@ -104,8 +104,8 @@ CommandResult BuildSlotList(const QWidget* form, const SlotListDecl& decl) {
     }
     if (fault) {
         return {std::nullopt,
-                SeparatorMessage(fault->separator, std::string(list.label) + " " +
-                                                       std::to_string(fault->slot) + " " + fault->field)};
+                SeparatorMessage(fault->separator, std::string(list.label) + "第" +
+                                                       std::to_string(fault->slot) + "行的" + fault->field)};
     }
     return {Request{static_cast<uint16_t>(list.setCmd), text}, std::nullopt};
 }

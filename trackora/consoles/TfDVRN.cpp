@@ -76,10 +76,10 @@ TfDVRN::TfDVRN(QWidget* parent) : TParamConsole(Decl(), parent, Actions(this)) {
 
 void TfDVRN::FormCreate() { LoadParamConfigFromFile(); }
 
-std::string TfDVRN::ParamInfoPath() { return ProgramFolder() + "Config/ParamInfo.ini"; }
+std::string TfDVRN::ParamInfoPath() { return ProgramFolder().Path() + kParamInfoFile; }
 
 void TfDVRN::SaveParamConfigToFile() {
-    TIniFile ini(ParamInfoPath());
+    TIniFile ini(ProgramFolder(), kParamInfoFile);
     SaveParamFields(this, DvrnPages(), DvrnIniOrder(), kSection, ini);
     // The send goes on either way; the log says the fields were not kept, so they are not lost unseen.
     if (const IniSaveResult saved = ini.Save(); !saved)
@@ -87,7 +87,7 @@ void TfDVRN::SaveParamConfigToFile() {
 }
 
 void TfDVRN::LoadParamConfigFromFile() {
-    const TIniFile ini(ParamInfoPath());
+    const TIniFile ini(ProgramFolder(), kParamInfoFile);
     // A file that could not be read says nothing about the fields: they keep their layout defaults.
     if (!ini.ReadWhole()) return;
     LoadParamFields(this, DvrnPages(), DvrnIniOrder(), kSection, ini);

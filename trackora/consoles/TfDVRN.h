@@ -32,7 +32,8 @@ class TfDVRN : public TParamConsole {
     // The set train still running, if any.
     TBatchTrain* Train() const { return train_; }
 
-    // Config/ParamInfo.ini in the program's folder.
+    // The fields' file, below the program's folder; and its path there, for messages.
+    static constexpr char kParamInfoFile[] = "Config/ParamInfo.ini";
     static std::string ParamInfoPath();
     void SaveParamConfigToFile();
     void LoadParamConfigFromFile();

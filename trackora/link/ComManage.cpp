@@ -88,7 +88,7 @@ std::string OpenFailureLog(const std::string& port, int error, const std::string
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            reason = "no such device";
+            reason = "没有此设备";
             break;
         case EACCES:
         case EPERM:
@@ -96,10 +96,10 @@ std::string OpenFailureLog(const std::string& port, int error, const std::string
             break;
         case EBUSY:
         case EWOULDBLOCK:
-            reason = "in use by another program";
+            reason = "被其他程序占用";
             break;
         case ENOTTY:
-            reason = "not a serial port";
+            reason = "不是串口";
             break;
         default:
             reason = error != 0 ? std::string(std::strerror(error)) : fallback;

@@ -21,8 +21,8 @@ std::string GroupName(gid_t gid) {
     while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
            buffer.size() < kMaxEntryBuffer)
         buffer.resize(buffer.size() * 2);
-    if (error == 0 && found != nullptr) return std::string("the ") + found->gr_name + " group";
-    return "group " + std::to_string(gid);
+    if (error == 0 && found != nullptr) return std::string(found->gr_name);
+    return std::to_string(gid);
 }
 
 std::string UserName(uid_t uid) {
@@ -37,11 +37,11 @@ std::string UserName(uid_t uid) {
 }  // namespace
 
 std::string PermissionDeniedReason(const std::string& devicePath) {
-    const std::string denied = "permission denied";
+    const std::string denied = "权限不足";
     struct stat st {};
     if (devicePath.empty() || ::stat(devicePath.c_str(), &st) != 0) return denied;
     const mode_t groupReadWrite = S_IRGRP | S_IWGRP;
     if ((st.st_mode & groupReadWrite) == groupReadWrite)
-        return denied + ": the user needs " + GroupName(st.st_gid);
-    return denied + ": only its owner " + UserName(st.st_uid) + " may open it";
+        return denied + ": 用户需加入 " + GroupName(st.st_gid) + " 组";
+    return denied + ": 只有其所有者 " + UserName(st.st_uid) + " 能打开";
 }

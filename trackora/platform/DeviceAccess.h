@@ -4,7 +4,7 @@
 
 #include <string>
 
-// "permission denied: the user needs the <group> group" when the device's group may read and write it;
-// "permission denied: only its owner <user> may open it" when the group may not; plain "permission denied"
-// when the device cannot be looked at. A group or user without a name is given by its number.
+// "权限不足: 用户需加入 <group> 组" (the user needs the group) when the device's group may read and write
+// it; "权限不足: 只有其所有者 <user> 能打开" (only its owner may open it) when the group may not; plain
+// "权限不足" when the device cannot be looked at. A group or user without a name is given by its number.
 [[nodiscard]] std::string PermissionDeniedReason(const std::string& devicePath);

@@ -1,13 +1,8 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -44,45 +39,28 @@ std::optional<std::string> KeyOf(const std::string& line) {
 
 // Profile files are a few kilobytes; anything far larger is not one of ours and is not read.
 constexpr size_t kMaxProfileBytes = 1 << 20;
-
-// The whole file into `bytes`, or why it could not be read whole; a missing file reads as empty.
-std::string ReadFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    // No file there (nor, with ENOTDIR, a folder for it): nothing to lose, and a save may make one.
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? std::string() : std::strerror(errno);
-    std::string error;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = "not a plain file";
-    } else {
-        // One byte past the limit tells an oversized file from one of exactly the limit.
-        bytes.resize(kMaxProfileBytes + 1);
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
-        if (error.empty() && got > kMaxProfileBytes) error = "larger than 1 MiB";
-    }
-    ::close(fd);
-    if (!error.empty()) bytes.clear();
-    return error;
-}
+constexpr char kTooLarge[] = "大于1 MiB";
+constexpr char kNotRewritten[] = "未改写, 文件未能完整读出";
 
 }  // namespace
 
-TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
+TIniFile::TIniFile(const DataFolder& folder, std::string name)
+    : folder_(folder.Duplicate()), name_(std::move(name)), path_(folder.Path() + name_) {
     std::string bytes;
-    readError_ = ReadFile(path_, bytes);
+    const DataFolder holder = folder_.FolderOf(name_, false);
+    if (holder.Valid()) {
+        // One byte past the limit tells an oversized file from one of exactly the limit.
+        readError_ = ReadFolderFile(holder, LastStep(name_), kMaxProfileBytes + 1, bytes);
+        if (readError_.empty() && bytes.size() > kMaxProfileBytes) {
+            readError_ = kTooLarge;
+            bytes.clear();
+        }
+    } else if (holder.Errno() != ENOENT) {
+        // A folder that is not there holds no file: nothing to lose, and a save may make it. One that is
+        // refused may hold anything, and nothing of it is read.
+        readError_ = holder.Error();
+        folderRefused_ = true;
+    }
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -139,8 +117,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 }
 
 IniSaveResult TIniFile::Save() const {
-    if (!readError_.empty()) return {"not rewritten, it could not be read whole (" + readError_ + ")"};
+    if (folderRefused_) return {readError_};
+    if (!readError_.empty()) return {std::string(kNotRewritten) + " (" + readError_ + ")"};
     std::string bytes;
     for (const auto& line : lines_) bytes += line + "\r\n";
-    return {ReplaceFile(path_, bytes)};
+    const DataFolder holder = folder_.FolderOf(name_, true);
+    if (!holder.Valid()) return {holder.Error()};
+    return {ReplaceFolderFile(holder, LastStep(name_), bytes)};
 }

@@ -2,8 +2,9 @@
 // match without regard to case; a read of a missing key gives the caller's default; a write replaces the
 // key's line where it stands, or adds it at the end of its section (the section at the end of the file).
 //
-// The file is read once when the object is made and written back whole by Save(), through a temporary
-// file renamed over the old one, so a failed save never leaves half a file behind. Every line is kept,
+// The file lies in a folder held open (DataFolder.h) and is reached only through it. It is read once when
+// the object is made and written back whole by Save(), through a temporary file renamed over the old one,
+// so a failed save never leaves half a file behind. Every line is kept,
 // so keys and sections that the writer does not own survive a save. A file that could not be read whole
 // (a read error, or over 1 MiB) is never written back: a save would lose everything in it. Values are
 // bytes as they stand in the file (the program's files hold code page 936 text).
@@ -22,9 +23,11 @@ struct IniSaveResult {
 
 class TIniFile {
   public:
-    // Reads the file if it exists; a missing, unreadable or oversized (over 1 MiB) file reads as empty.
-    explicit TIniFile(std::string path);
+    // Reads the file `name` ("Config/ParamInfo.ini") of `folder` if it exists; a missing, unreadable or
+    // oversized (over 1 MiB) file reads as empty.
+    TIniFile(const DataFolder& folder, std::string name);
 
+    // The folder's path and the name, for messages.
     const std::string& FileName() const { return path_; }
     // True when the file was read whole or did not exist; otherwise ReadError() says why not.
     bool ReadWhole() const { return readError_.empty(); }
@@ -36,7 +39,11 @@ class TIniFile {
     [[nodiscard]] IniSaveResult Save() const;
 
   private:
+    DataFolder folder_;
+    std::string name_;
     std::string path_;
     std::vector<std::string> lines_;
     std::string readError_;
+    // The folder on the way to the file was refused: Save() gives that reason as it is.
+    bool folderRefused_ = false;
 };

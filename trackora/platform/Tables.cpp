@@ -1,14 +1,21 @@
 #include "platform/Tables.h"
 
+#include <sqlite3.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QUrl>
 #include <atomic>
-
-#include "platform/DataFolder.h"
+#include <cstring>
 
 namespace {
+
+constexpr char kUnknownError[] = "未知的数据库错误";
+constexpr char kNoDriver[] = "Qt 的 SQLite 驱动未安装";
+constexpr char kNoHeldLayer[] = "SQLite 不能经文件夹的描述符打开文件";
+constexpr char kHeldLayer[] = "trackora-held";
 
 std::atomic<int> g_connections{0};
 
@@ -16,7 +23,38 @@ QString Quoted(const char* identifier) { return "\"" + QString::fromUtf8(identif
 
 QString ErrorText(const QSqlError& error) {
     const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+    return text.isEmpty() ? QString::fromUtf8(kUnknownError) : text;
+}
+
+// SQLite's own layer turns a name into a full path by following every link in it, /proc/self/fd/N
+// included, and would then open the folder's path again by name. This one keeps an absolute name as it
+// is given, so the kernel resolves /proc/self/fd/N to the held folder itself.
+int KeepName(sqlite3_vfs*, const char* name, int size, char* out) {
+    if (name == nullptr || name[0] != '/') return SQLITE_CANTOPEN;
+    const size_t length = std::strlen(name);
+    if (length >= static_cast<size_t>(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, length + 1);
+    return SQLITE_OK;
+}
+
+// Registers, once, SQLite's unix layer with KeepName() under kHeldLayer; false when it cannot be.
+bool HeldLayerReady() {
+    static const bool ready = [] {
+        const sqlite3_vfs* unixLayer = sqlite3_vfs_find("unix");
+        if (unixLayer == nullptr) return false;
+        static sqlite3_vfs held = *unixLayer;
+        held.zName = kHeldLayer;
+        held.xFullPathname = KeepName;
+        held.pNext = nullptr;
+        return sqlite3_vfs_register(&held, 0) == SQLITE_OK;
+    }();
+    return ready;
+}
+
+// The database name that opens `file` through the descriptor of `folder`.
+QString HeldName(const DataFolder& folder, const char* file) {
+    const QString path = QStringLiteral("/proc/self/fd/%1/%2").arg(folder.Fd()).arg(QString::fromUtf8(file));
+    return "file:" + QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) + "?vfs=" + kHeldLayer;
 }
 
 }  // namespace
@@ -32,7 +70,7 @@ TTable::~TTable() {
 }
 
 QString TTable::FilePath() const {
-    return QString::fromStdString(ProgramFolder()) + "DB/" + QString::fromUtf8(decl_.file);
+    return QString::fromStdString(ProgramFolder().Path()) + "DB/" + QString::fromUtf8(decl_.file);
 }
 
 QString TTable::SelectStatement() const {
@@ -44,14 +82,15 @@ QString TTable::SelectStatement() const {
 
 QString TTable::Open() {
     if (db_.isValid() && db_.isOpen()) return {};
-    const QString path = FilePath();
     // The tables live in a folder of this user's alone, so no one else can put a link where SQLite
     // creates its files.
-    if (const std::string error = UsePrivateFolder(ProgramFolder() + "DB"); !error.empty())
-        return QString::fromStdString(error);
+    folder_ = ProgramFolder().Sub("DB", true);
+    if (!folder_.Valid()) return QString::fromStdString(folder_.Error());
     if (!db_.isValid()) db_ = QSqlDatabase::addDatabase("QSQLITE", connection_);
-    if (!db_.isValid()) return QStringLiteral("the SQLite driver of Qt is not installed");
-    db_.setDatabaseName(path);
+    if (!db_.isValid()) return QString::fromUtf8(kNoDriver);
+    if (!HeldLayerReady()) return QString::fromUtf8(kNoHeldLayer);
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db_.setDatabaseName(HeldName(folder_, decl_.file));
     if (!db_.open()) return ErrorText(db_.lastError());
     QStringList columns;
     for (const char* field : decl_.fields) columns << Quoted(field) + " TEXT";

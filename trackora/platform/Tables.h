@@ -3,12 +3,17 @@
 // appended. A file or table that is missing is created; a folder that is not this user's alone, or a
 // folder or file that cannot be opened or written, gives an error text, never a crash. File names are spelt
 // one way only, since the file system tells case apart.
+//
+// SQLite reaches the file and its journal through the descriptor of DB/ that the table holds while it is
+// open (/proc/self/fd/N/<file>), never through the folder's path.
 #pragma once
 
 #include <QSqlDatabase>
 #include <QString>
 #include <string>
 #include <vector>
+
+#include "platform/DataFolder.h"
 
 class QSqlQueryModel;
 
@@ -47,5 +52,6 @@ class TTable {
 
     const TableDecl& decl_;
     const QString connection_;
+    DataFolder folder_;  // DB/, held while the database is open: SQLite names its files through it
     QSqlDatabase db_;
 };

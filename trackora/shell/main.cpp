@@ -16,11 +16,12 @@ constexpr int kNoDataFolder = 2;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // Chosen once, before any window reads or writes a file of ours. Without a folder of its own the
-    // program would lose every setting and record it takes, so it says why and does not start.
-    if (const DataFolderChoice& folder = InitProgramFolder(); folder.folder.empty()) {
-        std::fprintf(stderr, "Trackora: %s\n", folder.error.c_str());
-        ShowMessageBox(QString::fromStdString(folder.error), QString::fromUtf8(kWarningCaption),
+    // Chosen and opened once, before any window reads or writes a file of ours, and held for the whole
+    // run. Without a folder of its own the program would lose every setting and record it takes, so it
+    // says why and does not start.
+    if (const DataFolder& folder = InitProgramFolder(); !folder.Valid()) {
+        std::fprintf(stderr, "Trackora: %s\n", folder.Error().c_str());
+        ShowMessageBox(QString::fromStdString(folder.Error()), QString::fromUtf8(kWarningCaption),
                        MsgIcon::Error);
         return kNoDataFolder;
     }

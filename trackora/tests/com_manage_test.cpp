@@ -197,7 +197,7 @@ TEST_F(ComManageTest, OpenFailureWarnsAndStaysClosed) {
     EXPECT_EQ(boxes[0].caption, QStringLiteral("警告窗口"));
     EXPECT_FALSE(GlobalData.ComOpen);
     EXPECT_FALSE(form->LampIsGreen());
-    EXPECT_EQ(log.lines, std::vector<std::string>{"串口打开失败: /nonexistent/tty: no such device"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"串口打开失败: /nonexistent/tty: 没有此设备"});
 }
 
 TEST(OpenFailureLogTest, TheSystemsReasonInTheTechniciansWords) {
@@ -205,12 +205,12 @@ TEST(OpenFailureLogTest, TheSystemsReasonInTheTechniciansWords) {
         int error;
         const char* reason;
     } rows[] = {
-        {ENOENT, "no such device"},
-        {ENXIO, "no such device"},
+        {ENOENT, "没有此设备"},
+        {ENXIO, "没有此设备"},
         // A refused permission names the device's own group: see the port permission tests.
-        {EBUSY, "in use by another program"},
-        {EWOULDBLOCK, "in use by another program"},
-        {ENOTTY, "not a serial port"},
+        {EBUSY, "被其他程序占用"},
+        {EWOULDBLOCK, "被其他程序占用"},
+        {ENOTTY, "不是串口"},
         {0, "Error creating read thread"},  // no error number: the component's own text
     };
     for (const auto& r : rows)
@@ -228,8 +228,7 @@ TEST_F(ComManageTest, APortHeldByAnotherProgramIsNamedAsInUse) {
     ::close(other);
     EXPECT_FALSE(GlobalData.ComOpen);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(log.lines,
-              std::vector<std::string>{"串口打开失败: " + pty.SlavePath() + ": in use by another program"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"串口打开失败: " + pty.SlavePath() + ": 被其他程序占用"});
 }
 
 TEST_F(ComManageTest, ThePortBoxShowsTheWholePathInItsTooltip) {

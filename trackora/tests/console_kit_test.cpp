@@ -98,8 +98,7 @@ TEST_F(ConsoleKitTest, ItemMarkInsideAValueIsRefused) {
         }
         EXPECT_TRUE(port.lines.empty());
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text,
-                  QString::fromUtf8("Character \"#\" not allowed in %1").arg(QString::fromUtf8(row.field)));
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("%1中不能有字符\"#\"").arg(QString::fromUtf8(row.field)));
         EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
         // A query carries keys only, so the same fields still query.
         EXPECT_TRUE(SendParamText(&form, page, ParamMode::Query));
@@ -219,7 +218,7 @@ TEST_F(ConsoleKitTest, SlotSeparatorsInsideAWrittenSlot) {
     const auto alarm = AlarmSlotFault(alarms);
     ASSERT_TRUE(alarm.has_value());
     EXPECT_EQ(alarm->slot, 4u);
-    EXPECT_EQ(alarm->field, "text");
+    EXPECT_EQ(alarm->field, "内容");
     EXPECT_EQ(alarm->separator, "#");
 
     NumberRow numbers[10];
@@ -229,10 +228,10 @@ TEST_F(ConsoleKitTest, SlotSeparatorsInsideAWrittenSlot) {
     auto number = NumberSlotFault(numbers, 10);
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(number->slot, 3u);
-    EXPECT_EQ(number->field, "number");
+    EXPECT_EQ(number->field, "号码");
     EXPECT_EQ(number->separator, ";");
     numbers[2].number = "12";
-    EXPECT_EQ(NumberSlotFault(numbers, 10)->field, "name");
+    EXPECT_EQ(NumberSlotFault(numbers, 10)->field, "名称");
     numbers[2].name = "";
     EXPECT_EQ(NumberSlotFault(numbers, 10)->slot, 7u);
     EXPECT_FALSE(NumberSlotFault(numbers, 5).has_value()) << "slot 7 lies beyond a five-slot list";

@@ -1,11 +1,13 @@
-// Where the program keeps its files: the executable's folder when it is this user's alone, else the
-// user's data folder, never a folder someone else can write, and never through a planted link.
+// Where the program keeps its files: the executable's folder when it is a copy that is not installed and
+// this user's alone, else the user's data folder; never a folder someone else can write or move, and never
+// through a planted link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -32,9 +34,19 @@ class DataFolderTest : public ::testing::Test {
         ASSERT_EQ(::chmod(At(path).c_str(), mode), 0) << path;  // past the umask
     }
     void Write(const char* path, const std::string& bytes) const {
-        QFile f(QString::fromStdString(At(path)));
+        const QString file = QDir::cleanPath(QString::fromStdString(At(path)));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath())) << path;
+        QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    // Every "@" of `text` stands for the test's own folder.
+    std::string Expand(const char* text) const {
+        std::string s = text;
+        const std::string at = At("@");
+        for (size_t pos = s.find('@'); pos != std::string::npos; pos = s.find('@', pos + at.size()))
+            s.replace(pos, 1, at);
+        return s;
     }
     std::string Read(const char* path) const {
         QFile f(QString::fromStdString(At(path)));
@@ -53,7 +65,7 @@ class DataFolderTest : public ::testing::Test {
     std::string base;  // the folder "@" stands for; the test's own folder when empty
 };
 
-TEST_F(DataFolderTest, ChoosesTheExecutablesFolderOnlyWhenItIsTheUsersAlone) {
+TEST_F(DataFolderTest, ChoosesTheExecutablesFolderOnlyWhenItIsNotInstalledAndTheUsersAlone) {
     struct Row {
         const char* legend;
         std::function<void(DataFolderTest&)> setup;
@@ -77,6 +89,26 @@ TEST_F(DataFolderTest, ChoosesTheExecutablesFolderOnlyWhenItIsTheUsersAlone) {
              ASSERT_EQ(::chown(t.At("@/theirs").c_str(), kOtherUid, kOtherGid), 0);
          },
          "@/theirs", "@/xdg", "@/home", "@/xdg/trackora/", "", true, true},
+        {"an installed copy: its prefix holds the marker the install step leaves",
+         [](DataFolderTest& t) {
+             t.Folder("@/prefix", 0755);
+             t.Folder("@/prefix/bin", 0755);
+             t.Write((std::string("@/prefix/bin/") + TRACKORA_INSTALLED_MARKER).c_str(), "x");
+         },
+         "@/prefix/bin", "@/xdg", "@/home", "@/xdg/trackora/", "", true},
+        {"the same layout without the marker: a copy the user unpacked",
+         [](DataFolderTest& t) {
+             t.Folder("@/prefix", 0755);
+             t.Folder("@/prefix/bin", 0755);
+         },
+         "@/prefix/bin", "@/xdg", "@/home", "@/prefix/bin/", ""},
+        {"an executable's folder of ours below a folder of another user",
+         [](DataFolderTest& t) {
+             t.Folder("@/theirs", 0755);
+             t.Folder("@/theirs/bin", 0700);
+             ASSERT_EQ(::chown(t.At("@/theirs").c_str(), kOtherUid, kOtherGid), 0);
+         },
+         "@/theirs/bin", "@/xdg", "@/home", "@/xdg/trackora/", "", true, true},
         {"an executable's folder that is gone", none, "@/gone", "@/xdg", "@/home", "@/xdg/trackora/", "",
          true},
         {"no XDG_DATA_HOME: under HOME", none, "@/gone", nullptr, "@/home", "@/home/.local/share/trackora/",
@@ -90,34 +122,35 @@ TEST_F(DataFolderTest, ChoosesTheExecutablesFolderOnlyWhenItIsTheUsersAlone) {
          },
          "@/gone", "@/xdg", "@/home", "@/xdg/trackora/", ""},
         {"neither XDG_DATA_HOME nor HOME: refused", none, "@/gone", nullptr, nullptr, "",
-         "neither XDG_DATA_HOME nor HOME names a folder"},
-        {"an empty HOME: refused", none, "@/gone", "", "", "", "neither XDG_DATA_HOME nor HOME"},
+         "没有存放程序文件的文件夹: @/gone: No such file or directory, XDG_DATA_HOME 和 HOME "
+         "也都没有指明文件夹"},
+        {"an empty HOME: refused", none, "@/gone", "", "", "", "XDG_DATA_HOME 和 HOME 也都没有指明文件夹"},
         {"a data folder that is a link: refused, no other folder tried",
          [](DataFolderTest& t) {
              t.Folder("@/xdg", 0700);
              t.Folder("@/elsewhere", 0700);
              ASSERT_EQ(::symlink(t.At("@/elsewhere").c_str(), t.At("@/xdg/trackora").c_str()), 0);
          },
-         "@/gone", "@/xdg", "@/home", "", "trackora is a symbolic link"},
+         "@/gone", "@/xdg", "@/home", "", "@/xdg/trackora 是符号链接"},
         {"a data folder others can write: refused",
          [](DataFolderTest& t) {
              t.Folder("@/xdg", 0700);
              t.Folder("@/xdg/trackora", 0777);
          },
-         "@/gone", "@/xdg", "@/home", "", "trackora can be written by other users"},
+         "@/gone", "@/xdg", "@/home", "", "@/xdg/trackora 可被其他用户写入"},
         {"a data folder of another user: refused",
          [](DataFolderTest& t) {
              t.Folder("@/xdg", 0700);
              t.Folder("@/xdg/trackora", 0700);
              ASSERT_EQ(::chown(t.At("@/xdg/trackora").c_str(), kOtherUid, kOtherGid), 0);
          },
-         "@/gone", "@/xdg", "@/home", "", "trackora belongs to another user", false, true},
+         "@/gone", "@/xdg", "@/home", "", "@/xdg/trackora 属于其他用户", false, true},
         {"a file where the data folder goes: refused",
          [](DataFolderTest& t) {
              t.Folder("@/xdg", 0700);
              t.Write("@/xdg/trackora", "x");
          },
-         "@/gone", "@/xdg", "@/home", "", "trackora is not a folder"},
+         "@/gone", "@/xdg", "@/home", "", "@/xdg/trackora 不是文件夹"},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -128,24 +161,92 @@ TEST_F(DataFolderTest, ChoosesTheExecutablesFolderOnlyWhenItIsTheUsersAlone) {
         row.setup(*this);
         const std::string xdg = row.xdg ? At(row.xdg) : "";
         const std::string home = row.home ? At(row.home) : "";
-        const DataFolderChoice choice = ChooseDataFolder(At(row.exeDir), row.xdg ? xdg.c_str() : nullptr,
-                                                         row.home ? home.c_str() : nullptr);
-        EXPECT_EQ(choice.folder, At(row.chosen));
+        const DataFolder choice = ChooseDataFolder(At(row.exeDir), row.xdg ? xdg.c_str() : nullptr,
+                                                   row.home ? home.c_str() : nullptr);
+        EXPECT_EQ(choice.Path(), At(row.chosen));
+        EXPECT_EQ(choice.Valid(), *row.chosen != '\0');
         if (*row.chosen == '\0') {
-            EXPECT_NE(choice.error.find(row.error), std::string::npos) << choice.error;
+            EXPECT_NE(choice.Error().find(Expand(row.error)), std::string::npos) << choice.Error();
             EXPECT_FALSE(ModeOf(At("@/home/.local"))) << "no fallback to another folder";
         } else {
-            EXPECT_EQ(choice.error, "");
+            EXPECT_EQ(choice.Error(), "");
             if (row.created) {
-                EXPECT_EQ(ModeOf(choice.folder), std::optional<mode_t>(0700)) << "made ours alone";
+                EXPECT_EQ(ModeOf(choice.Path()), std::optional<mode_t>(0700)) << "made ours alone";
             }
         }
     }
 }
 
+// The folders above the data folder, seen by the user whose folder it is (a third uid, so that "ours" and
+// "root's" differ): only root and that user may be able to move what lies below them.
+TEST_F(DataFolderTest, AFolderAboveTheDataFolderMustBeRootsOrOurs) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as other users";
+    struct Row {
+        const char* legend;
+        uid_t owner;      // of "@/up", the folder above the data folder
+        mode_t mode;      // of "@/up"
+        const char* why;  // nullptr: accepted; "@" stands for the row's folder
+    };
+    const uid_t us = kThirdUid;
+    const uid_t other = kOtherUid;
+    const Row rows[] = {
+        {"our own folder", us, 0700, nullptr},
+        {"our own sticky folder that others can write", us, 01777, nullptr},
+        {"root's folder", 0, 0755, nullptr},
+        {"root's sticky folder, as /tmp", 0, 01777, nullptr},
+        {"root's folder that others can write", 0, 0777, "@/up 可被其他用户写入"},
+        {"root's folder that its group can write", 0, 0775, "@/up 可被其他用户写入"},
+        {"another user's folder", other, 0755, "@/up 属于其他用户"},
+        {"another user's sticky folder", other, 01777, "@/up 属于其他用户"},
+    };
+    ASSERT_EQ(::chmod(At("@").c_str(), 0711), 0);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        base = root.path().toStdString() + "/row" + std::to_string(++n);
+        Folder("@", 0711);
+        Folder("@/up", row.mode);
+        ASSERT_EQ(::chown(At("@/up").c_str(), row.owner, row.owner), 0);
+        // The data folder itself is the user's own, made before: only the folder above it is in question.
+        Folder("@/up/trackora", 0700);
+        ASSERT_EQ(::chown(At("@/up/trackora").c_str(), us, us), 0);
+        const std::string up = At("@/up");
+        const std::string gone = At("@/gone");
+        const auto seen = TextAsUser(us, us, [&] {
+            const DataFolder choice = ChooseDataFolder(gone, up.c_str(), nullptr);
+            return choice.Valid() ? "ok " + choice.Path() : "no " + choice.Error();
+        });
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(*seen, row.why ? "no " + Expand(row.why) : "ok " + up + "/trackora/");
+    }
+}
+
+// A link on the way is followed only when it is root's or ours; the data folder itself is never one.
+TEST_F(DataFolderTest, ALinkAboveTheDataFolderIsFollowedOnlyWhenItIsRootsOrOurs) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+    Folder("@/real", 0700);
+    ASSERT_EQ(::symlink(At("@/real").c_str(), At("@/ours").c_str()), 0);
+    ASSERT_EQ(::symlink("real", At("@/relative").c_str()), 0);
+    ASSERT_EQ(::symlink(At("@/real").c_str(), At("@/theirs").c_str()), 0);
+    ASSERT_EQ(::lchown(At("@/theirs").c_str(), kOtherUid, kOtherGid), 0);
+    struct Row {
+        const char* xdg;
+        const char* result;  // the folder chosen, or the refusal
+    } rows[] = {
+        {"@/ours", "@/real/trackora/"},
+        {"@/relative", "@/real/trackora/"},
+        {"@/theirs", "@/theirs 是符号链接"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.xdg);
+        const DataFolder choice = ChooseDataFolder(At("@/gone"), At(row.xdg).c_str(), nullptr);
+        EXPECT_EQ(choice.Valid() ? choice.Path() : choice.Error(), Expand(row.result));
+    }
+}
+
 TEST_F(DataFolderTest, SavesReplaceTheFileWhole) {
     SetProgramFolder(At("@"));
-    TIniFile ini(ProgramFolder() + "Config/ParamInfo.ini");
+    TIniFile ini(ProgramFolder(), "Config/ParamInfo.ini");
     ini.WriteString("PARAMINFO", "TERISN_VALUE", "777");
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ModeOf(At("@/Config")), std::optional<mode_t>(0700));
@@ -184,22 +285,23 @@ TEST_F(DataFolderTest, AnotherUsersPlantedLinksAndFoldersAreNeverUsed) {
 
     // The shared folder is not the user's alone, and the data folder the other user made is not theirs.
     const std::string home = At("@/home");
-    DataFolderChoice choice = ChooseDataFolder(At("@/shared"), data.c_str(), home.c_str());
-    EXPECT_EQ(choice.folder, "");
-    EXPECT_NE(choice.error.find("belongs to another user"), std::string::npos) << choice.error;
+    DataFolder choice = ChooseDataFolder(At("@/shared"), data.c_str(), home.c_str());
+    EXPECT_FALSE(choice.Valid());
+    EXPECT_EQ(choice.Error(), data + " 属于其他用户");
     choice = ChooseDataFolder(At("@/shared"), nullptr, home.c_str());
-    EXPECT_EQ(choice.folder, At("@/home/.local/share/trackora/"));
+    EXPECT_EQ(choice.Path(), At("@/home/.local/share/trackora/"));
 
-    // Were the program pointed at the shared folder anyway, neither the profile nor a table goes through.
+    // Were the program pointed at the shared folder anyway, neither the profile nor a table goes through:
+    // the folder is refused as it is opened.
     SetProgramFolder(At("@/shared"));
-    TIniFile ini(ProgramFolder() + "Config/ParamInfo.ini");
+    TIniFile ini(ProgramFolder(), "Config/ParamInfo.ini");
     ini.WriteString("PARAMINFO", "TERISN_VALUE", "777");
     const IniSaveResult saved = ini.Save();
     EXPECT_FALSE(saved);
-    EXPECT_NE(saved.error.find("Config is a symbolic link"), std::string::npos) << saved.error;
+    EXPECT_EQ(saved.error, sharedFolder + " 可被其他用户写入");
     static const TableDecl kDecl{"T", "t.db", "DELETE FROM \"T\"", {"A"}};
     TTable table(kDecl);
-    EXPECT_NE(table.Open().toStdString().find("DB is a symbolic link"), std::string::npos);
+    EXPECT_EQ(table.Open().toStdString(), sharedFolder + " 可被其他用户写入");
     EXPECT_EQ(Read("@/victim/ParamInfo.ini"), "precious");
     EXPECT_EQ(QDir(QString::fromStdString(victim)).entryList(QDir::Files | QDir::Hidden),
               QStringList{"ParamInfo.ini"});

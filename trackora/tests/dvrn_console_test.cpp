@@ -362,7 +362,7 @@ TEST_F(DvrnTest, AnItemMarkInsideAValueStopsTheWholeSet) {
     EXPECT_EQ(form->Train(), nullptr);
     EXPECT_TRUE(IniText().empty()) << "nothing sent, nothing saved";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Character \"#\" not allowed in APN"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("APN中不能有字符\"#\""));
 }
 
 TEST_F(DvrnTest, ClosedPortStillLogsAndSaves) {
@@ -429,7 +429,7 @@ TEST_F(DvrnTest, FieldsComeBackAfterReopening) {
 }
 
 TEST_F(DvrnTest, ABadValueInTheFileSkipsOnlyItsKey) {
-    TIniFile ini(TfDVRN::ParamInfoPath());
+    TIniFile ini(ProgramFolder(), TfDVRN::kParamInfoFile);
     ini.WriteString("PARAMINFO", "FREQ_EN", "1");
     ini.WriteString("PARAMINFO", "SOURCEOFF_EN", "1");
     ini.WriteString("PARAMINFO", "SOURCEOFF_VALUE", "abc");  // not a number

@@ -286,7 +286,7 @@ TEST_F(EbikeTest, WhatIsRefusedSendsNothing) {
         {"no restart kind picked",
          "GpsReset",
          [](QWidget* w) { SetComboIndex(w, "ComboGpsRestart", -1); },
-         {}},
+         QString::fromUtf8("未选择项目")},
         {"an id of 2^48", "SetObdId", [](QWidget* w) { Type(w, "EditObdId", "281474976710656"); }, {}},
         {"a negative id", "SetObdId", [](QWidget* w) { Type(w, "EditObdId", "-1"); }, {}},
         {"an id that is no number", "SetObdId", [](QWidget* w) { Type(w, "EditObdId", "41O"); }, {}},

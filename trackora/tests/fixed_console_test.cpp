@@ -45,6 +45,7 @@ TEST_F(FixedConsoleTest, SmsRecordLongerThanItsLengthByteIsRefused) {
     Click(&form, "SpeedButton1");
     EXPECT_TRUE(port.lines.empty());
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("文本过长: 256字节 (最多255字节)"));
 
     Type(&form, "Edit2", QString(255, 'x'));  // 2 + 5 + 255 = 262 bytes, within a frame
     Click(&form, "SpeedButton1");
@@ -197,7 +198,7 @@ TEST_F(FixedConsoleTest, InputThatCannotBeSent) {
          [](QWidget* f) { Type(f, "Edit2", "5m"); }, "SpeedButton3",
          QStringLiteral("'5m' is not a valid integer value"), MsgIcon::Error},
         {"interval negative", [] { return new TfSFWatch; }, [](QWidget* f) { Type(f, "Edit2", "-1"); },
-         "SpeedButton3", QString(), MsgIcon::Warning},
+         "SpeedButton3", QString::fromUtf8("数值超出范围: -1 (应为0到65535)"), MsgIcon::Warning},
         {"typed band matches no item", [] { return new TfRK_mtv; },
          [](QWidget* f) { TypeInCombo(f, "ComboBox1", "2100"); }, "SpeedButton3",
          QString::fromUtf8("请选择工作频段"), MsgIcon::Warning},

@@ -67,7 +67,7 @@ TEST_F(PersonalConsoleTest, WifiShoesGolden) {
         {"nothing checked", {}, "SpeedButton1", -1, kNothingChecked},
         {"an item mark reaching the periods through FREQ",
          Then(Checks({"Check_SJS"}), Typed("Value_FREQ", "1#")), "SpeedButton1", -1,
-         "Character \"#\" not allowed in 上报时间段设置"},
+         "上报时间段设置中不能有字符\"#\""},
     });
 }
 
@@ -105,7 +105,7 @@ TEST_F(PersonalConsoleTest, BagManageGolden) {
               [](QWidget* f) { SetEditText(f, "Value_USER", QString(243, QChar(0x4E01))); }),
          "SpeedButton1", -1, "发送数据过长,未发送 (492 > 491)"},
         {"an item mark in an SOS number", Then(Checks({"Check_SOS_CODE3"}), Typed("Value_SOS_CODE3", "110#")),
-         "SpeedButton1", -1, "Character \"#\" not allowed in SOS号码3"},
+         "SpeedButton1", -1, "SOS号码3中不能有字符\"#\""},
     });
 }
 

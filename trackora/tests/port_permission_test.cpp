@@ -31,13 +31,11 @@ TEST(PortPermissionTest, ARefusalNamesTheDevicesOwnGroup) {
         const char* reason;
     };
     const Row rows[] = {
-        {"the usual serial group", "dialout", 0660, "permission denied: the user needs the dialout group"},
-        {"a group of another name", "tty", 0660, "permission denied: the user needs the tty group"},
-        {"a group without a name", nullptr, 0660, "permission denied: the user needs group 64124"},
-        {"a group that may not read and write", "dialout", 0600,
-         "permission denied: only its owner root may open it"},
-        {"a group that may only write, as a terminal's", "tty", 0620,
-         "permission denied: only its owner root may open it"},
+        {"the usual serial group", "dialout", 0660, "权限不足: 用户需加入 dialout 组"},
+        {"a group of another name", "tty", 0660, "权限不足: 用户需加入 tty 组"},
+        {"a group without a name", nullptr, 0660, "权限不足: 用户需加入 64124 组"},
+        {"a group that may not read and write", "dialout", 0600, "权限不足: 只有其所有者 root 能打开"},
+        {"a group that may only write, as a terminal's", "tty", 0620, "权限不足: 只有其所有者 root 能打开"},
     };
     QTemporaryDir dir;
     ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0711), 0);  // the other user may pass through
@@ -66,7 +64,7 @@ TEST(PortPermissionTest, ARefusalNamesTheDevicesOwnGroup) {
         EXPECT_EQ(OpenFailureLog(path, EPERM, "unused"), expected) << "EPERM reads the same";
     }
     EXPECT_EQ(OpenFailureLog(dir.path().toStdString() + "/gone", EACCES, "unused"),
-              "串口打开失败: " + dir.path().toStdString() + "/gone: permission denied")
+              "串口打开失败: " + dir.path().toStdString() + "/gone: 权限不足")
         << "a device that cannot be looked at";
 }
 

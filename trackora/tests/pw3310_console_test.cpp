@@ -72,7 +72,7 @@ TEST_F(PW3310Test, ParameterPagesGolden) {
         {"only query-only boxes, set", Checks({"Check_SOFTVERSION", "Check_IMEI"}), "SpeedButton1", -1,
          kNothingChecked},
         {"an item mark in the voice server", Then(Checks({"Check_VOC_ADDR"}), Typed("Value_VOC_ADDR", "a#b")),
-         "SpeedButton1", -1, "Character \"#\" not allowed in 语音IP"},
+         "SpeedButton1", -1, "语音IP中不能有字符\"#\""},
     });
 }
 
@@ -121,11 +121,11 @@ TEST_F(PW3310Test, SlotListsGolden) {
         {"a separator in an unchecked row goes unread", Typed("Alarm2_Text", "a;b"), "SpeedButton5", 0x0210,
          ";;;;"},
         {"a separator in an alarm text", Then(Checks({"Alarm2_Check"}), Typed("Alarm2_Text", "a;b")),
-         "SpeedButton5", -1, "Character \";\" not allowed in alarm 2 text"},
+         "SpeedButton5", -1, "闹铃第2行的内容中不能有字符\";\""},
         {"an item mark in a number", Then(Checks({"SpeedDial4_Check"}), Typed("SpeedDial4_Number", "1#2")),
-         "SpeedButton7", -1, "Character \"#\" not allowed in speed dial 4 number"},
+         "SpeedButton7", -1, "速拔号第4行的号码中不能有字符\"#\""},
         {"a separator in a name", Then(Checks({"WhiteList7_Check"}), Typed("WhiteList7_Name", "x;y")),
-         "SpeedButton9", -1, "Character \";\" not allowed in white list 7 name"},
+         "SpeedButton9", -1, "白名单第7行的名称中不能有字符\";\""},
         // Ten slots of 11 + 1 + 20 * 3 = 72 bytes and nine separators: 729.
         {"white list too long for a frame", allNames("WhiteList", 10, QString(20, QChar(0x4E2D))),
          "SpeedButton9", -1, "发送数据过长,未发送 (729 > 491)"},

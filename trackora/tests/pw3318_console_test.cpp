@@ -71,7 +71,7 @@ TEST_F(PW3318Test, ParameterPagesGolden) {
         {"page 2, set", Then(CheckAllFields, OnPage(2)), "SpeedButton1", -1, kNothingChecked},
         {"page 2, query", OnPage(2), "SpeedButton2", -1, kNothingChecked},
         {"an item mark in the terminal id", Then(Checks({"Check_TERIID"}), Typed("Value_TERIID", "#")),
-         "SpeedButton1", -1, "Character \"#\" not allowed in 终端ID"},
+         "SpeedButton1", -1, "终端ID中不能有字符\"#\""},
     });
 }
 
@@ -96,7 +96,7 @@ TEST_F(PW3318Test, SlotListsGolden) {
         {"查询闹铃", {}, "SpeedButton6", 0x0211, ""},
         {"查询速拔号", {}, "SpeedButton8", 0x0213, ""},
         {"a separator in a speed-dial name", Then(threeRows, Typed("SpeedDial2_Name", "a;b")), "SpeedButton7",
-         -1, "Character \";\" not allowed in speed dial 2 name"},
+         -1, "速拔号第2行的名称中不能有字符\";\""},
     });
 }
 

@@ -1,8 +1,14 @@
 // The vehicle-tracker console's field file where the user keeps it: a save that fails says so in the
 // output log, a file that could not be read whole is never overwritten, and keys of others survive.
+// Another local user who holds a folder above the data folder and swaps the data folder for a link to
+// another folder of the victim's, while the program runs, gets no save (the field file nor a table)
+// written there: they land in the folder checked at start, or nowhere.
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -11,6 +17,7 @@
 #include "console_fixture.h"
 #include "consoles/TfDVRN.h"
 #include "platform/DataFolder.h"
+#include "platform/Tables.h"
 #include "support/OtherUser.h"
 
 namespace {
@@ -40,10 +47,10 @@ class SettingsSave : public ConsoleTest {
         QFile f(QString::fromStdString(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
     }
-    // Sets TeriSN to 777 as the user does: check, type, "SetParam".
-    void SetTeriSN() {
+    // Sets TeriSN as the user does: check, type, "SetParam".
+    void SetTeriSN(const QString& value = QStringLiteral("777")) {
         Check(form.get(), "Check_TERISN");
-        Type(form.get(), "Value_TERISN", "777");
+        Type(form.get(), "Value_TERISN", value);
         Click(form.get(), "SpeedButton1");
     }
     std::vector<std::string> FailureLines() const {
@@ -80,34 +87,34 @@ TEST_F(SettingsSave, AFailedSaveLogsTheFileAndTheReasonOnce) {
     const Row rows[] = {
         {"a folder of ours: saved", [](const std::string&) {}, ""},
         {"a file where Config goes", [](const std::string& b) { WriteFile(b + "Config", "x"); },
-         "@Config is not a folder"},
+         "@Config 不是文件夹"},
         {"a Config folder others can write",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::chmod((b + "Config").c_str(), 0777), 0);
          },
-         "@Config can be written by other users"},
+         "@Config 可被其他用户写入"},
         {"a Config folder that is a link",
          [](const std::string& b) { ASSERT_EQ(::symlink(b.c_str(), (b + "Config").c_str()), 0); },
-         "@Config is a symbolic link"},
+         "@Config 是符号链接"},
         {"a Config folder of another user",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::chown((b + "Config").c_str(), kOtherUid, kOtherGid), 0);
          },
-         "@Config belongs to another user", true},
+         "@Config 属于其他用户", true},
         {"a folder where the file goes",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              ASSERT_EQ(::mkdir((b + "Config/ParamInfo.ini").c_str(), 0700), 0);
          },
-         "not rewritten, it could not be read whole (not a plain file)"},
+         "未改写, 文件未能完整读出 (不是普通文件)"},
         {"a file over 1 MiB",
          [](const std::string& b) {
              ASSERT_EQ(::mkdir((b + "Config").c_str(), 0700), 0);
              WriteFile(b + "Config/ParamInfo.ini", Padded("[PARAMINFO]\r\n", kMiB + 1));
          },
-         "not rewritten, it could not be read whole (larger than 1 MiB)"},
+         "未改写, 文件未能完整读出 (大于1 MiB)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.legend);
@@ -170,6 +177,119 @@ TEST_F(SettingsSave, AFileReadInPartIsKeptAndKeysOfOthersSurvive) {
         EXPECT_EQ(std::count(after.begin(), after.end(), ';'),
                   std::count(row.file.begin(), row.file.end(), ';'));
     }
+}
+
+// The longest the other user may go on swapping: the saves take well under a second, and the child is
+// killed as soon as they are done; its own alarm ends it should the test die first.
+constexpr unsigned kAttackSeconds = 30;
+constexpr int kSaves = 20;
+
+const TableDecl kTable{"T", "t.db", "DELETE FROM \"T\"", {"A"}};
+
+class DataFolderSwap : public SettingsSave {
+  protected:
+    void SetUp() override {
+        SettingsSave::SetUp();
+        if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
+        top = folder.path().toStdString();
+        ASSERT_EQ(::chmod(top.c_str(), 0711), 0);  // the other user may pass through, not look
+        // A folder of the victim's, ready for a save to land in, that the other user can only name.
+        victim = top + "/victim";
+        for (const std::string& path : {victim, victim + "/Config", victim + "/DB"})
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    }
+    // Every entry below the victim's other folder.
+    std::vector<std::string> VictimEntries() const {
+        std::vector<std::string> entries;
+        QDirIterator it(QString::fromStdString(victim),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        const QDir base(QString::fromStdString(victim));
+        while (it.hasNext()) entries.push_back(base.relativeFilePath(it.next()).toStdString());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    std::string top;
+    std::string victim;
+};
+
+const std::vector<std::string> kUntouched = {"Config", "DB"};
+
+// The other user owns the folder the data folder would go in from the start: the choice is refused with
+// the reason, and once the other user has put a link in its place a save writes nothing anywhere.
+TEST_F(DataFolderSwap, AFolderInAnotherUsersFolderIsRefusedAndTheirLinkNeverWrittenThrough) {
+    const std::string theirs = top + "/theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUid, kOtherGid), 0);
+    const std::string data = theirs + "/trackora";
+    const std::string aside = theirs + "/trackora.old";
+    const std::string link = theirs + "/link";
+
+    DataFolder choice = ChooseDataFolder(top + "/gone", theirs.c_str(), nullptr);
+    EXPECT_EQ(choice.Error(), theirs + " 属于其他用户");
+    SetProgramFolder(std::move(choice));
+    form = std::make_unique<TfDVRN>();
+
+    ASSERT_EQ(AsOtherUser([&] {
+                  if (::symlink(victim.c_str(), link.c_str()) != 0) return 1;
+                  if (::rename(data.c_str(), aside.c_str()) != 0 && errno != ENOENT) return 2;
+                  return ::rename(link.c_str(), data.c_str()) == 0 ? 0 : 3;
+              }),
+              0);
+    log.clear();
+    SetTeriSN();
+    EXPECT_EQ(FailureLines(), std::vector<std::string>{std::string(kSaveFailed) +
+                                                       "Config/ParamInfo.ini: " + theirs + " 属于其他用户"});
+    TTable table(kTable);
+    EXPECT_EQ(table.Append({"x"}).toStdString(), theirs + " 属于其他用户");
+    EXPECT_EQ(VictimEntries(), kUntouched);
+}
+
+// The folder above the data folder passes at start and falls into the other user's hands afterwards; the
+// other user then swaps the data folder and a link to the victim's folder back and forth while the victim
+// saves. Every save reaches the folder checked at start, whatever its name has become.
+TEST_F(DataFolderSwap, AHeldFolderKeepsEverySaveWhileAnotherUserSwapsItForALink) {
+    const std::string up = top + "/up";
+    ASSERT_EQ(::mkdir(up.c_str(), 0755), 0);
+    DataFolder choice = ChooseDataFolder(top + "/gone", up.c_str(), nullptr);
+    ASSERT_TRUE(choice.Valid()) << choice.Error();
+    SetProgramFolder(std::move(choice));
+    form = std::make_unique<TfDVRN>();
+    TTable table(kTable);
+
+    ASSERT_EQ(::chown(up.c_str(), kOtherUid, kOtherGid), 0);
+    const std::string data = up + "/trackora";
+    const std::string link = up + "/link";
+    OtherUserLoop swapper(
+        [&](const std::function<void()>& ready) {
+            if (::symlink(victim.c_str(), link.c_str()) != 0) return;
+            bool told = false;
+            for (;;) {
+                if (::renameat2(AT_FDCWD, data.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0 &&
+                    !told) {
+                    ready();
+                    told = true;
+                }
+            }
+        },
+        kAttackSeconds);
+    ASSERT_TRUE(swapper.Ready()) << "the other user never swapped the folder";
+    for (int i = 1; i <= kSaves; ++i) {
+        SetTeriSN(QString::number(i));
+        ASSERT_EQ(table.Append({std::to_string(i)}).toStdString(), "");
+    }
+    swapper.Stop();
+
+    EXPECT_EQ(VictimEntries(), kUntouched) << "a save went through the other user's link";
+    EXPECT_EQ(FailureLines(), std::vector<std::string>{});
+    const DataFolder config = ProgramFolder().Sub("Config", false);
+    std::string bytes;
+    ASSERT_EQ(ReadFolderFile(config, "ParamInfo.ini", 1 << 20, bytes), "");
+    EXPECT_NE(bytes.find("TERISN_VALUE=" + std::to_string(kSaves) + "\r\n"), std::string::npos);
+    std::vector<TableRow> rows;
+    ASSERT_EQ(table.Snapshot(rows).toStdString(), "");
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kSaves));
 }
 
 }  // namespace

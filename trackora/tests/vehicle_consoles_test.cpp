@@ -49,7 +49,7 @@ TEST_F(VehicleConsoleTest, Manage640Golden) {
          "SpeedButton1", -1, "发送数据过长,未发送 (492 > 491)"},
         {"an item mark inside a value",
          Then(Checks({"Check_PHONE", "Check_APN"}), Typed("Value_APN", "cmnet#SERVIP=6.6.6.6")),
-         "SpeedButton1", -1, "Character \"#\" not allowed in APN接入点"},
+         "SpeedButton1", -1, "APN接入点中不能有字符\"#\""},
     });
 }
 
@@ -127,7 +127,7 @@ TEST_F(VehicleConsoleTest, CcdjGolden) {
         {"振动一次", Picked("ComboBox3", 2), "SpeedButton14", 0x0380, "\x02"},
         {"an item mark in an alarm time",
          Then(Checks({"Check_ALARM_CLOCK"}), Typed("Value_ALARM_CLOCK_3", "16:00#SERVIP=1")), "SpeedButton1",
-         -1, "Character \"#\" not allowed in 闹钟模式"},
+         -1, "闹钟模式中不能有字符\"#\""},
     });
     SetClock(nullptr);
 }

@@ -27,12 +27,13 @@ using namespace geolumen;
 // Decodes every indication as the location client would, into a structure of exactly its size.
 void OnIndication(halyx_client* client, std::uint16_t id, const void* payload, std::uint32_t length, void*) {
     std::uint32_t size = 0;
-    if (halyx_message_struct_size(halyx_location_service_desc(2, 6, 4), kHalyxKindIndication, id, &size) != 0)
+    if (halyx_message_struct_size(halyx_location_service_desc(2, 6, 4), kHalyxKindIndication, id, &size) !=
+        HalyxIdlResult::kOk)
         return;
     std::vector<std::uint8_t> out(size);
     const int rc = halyx_decode_message(client, kHalyxKindIndication, id,
                                         static_cast<const std::uint8_t*>(payload), length, out.data(), size);
-    if (rc > 0 || rc < kHalyxIdlErrUnknownTlv) std::abort();
+    if (rc > 0 || rc < halyx_idl_code(HalyxIdlResult::kUnknownTlv)) std::abort();
 }
 
 struct Road {
@@ -46,7 +47,7 @@ struct Road {
         // From here the driver's device is the scripted stream; the module's side falls silent.
         target = std::make_shared<CdcWdmUsbTarget>(-1, std::unique_ptr<CdcWdmSyscalls>(sys));
         if (device.ConfigureUsbTarget(target) != S_OK) std::abort();
-        SetActiveUsbTransport(&device);
+        halyx_usb_port_attach(device);
     }
     sim::SimStack stack;
     halyx_client* client = nullptr;
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // it completed (a frame has at least 6 bytes).
         for (std::size_t fetch = 0; fetch < n / kHalyxMuxHeaderSize + 2; ++fetch) {
             std::size_t count = 0;
-            if (halyx_usb_read_one(buffer.data(), kHalyxUsbReadSize, count) != 1) continue;
+            if (halyx_usb_read_one(buffer.data(), kHalyxUsbReadSize, count) != HalyxLinkResult::kOk) continue;
             if (count < kHalyxMuxHeaderSize + 7 || count > kHalyxUsbReadSize) std::abort();
             (void)halyx_client_receive(road->client, buffer.data() + kHalyxMuxHeaderSize,
                                        count - kHalyxMuxHeaderSize);

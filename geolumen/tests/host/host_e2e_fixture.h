@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "sim/sim_pty_module.h"
 
 namespace geolumen::host {
 
@@ -52,6 +53,20 @@ class HostEndToEnd : public ::testing::Test {
         return client;
     }
     std::string RunDir() const { return (base_ / "run").string(); }
+    // A module reporting `fix` on a fresh pseudo-terminal, whose slave is reached through `link`: the
+    // link is moved into place whole, as udev names a device. Null when no terminal could be had.
+    static std::unique_ptr<sim::SimPtyModule> PtyModuleAt(const std::filesystem::path& link,
+                                                          const sim::SimPosition& fix) {
+        auto pty = std::make_unique<sim::SimPtyModule>(fix);
+        const std::string slave = pty->Open();
+        if (slave.empty()) return nullptr;
+        auto moving = link;
+        moving += ".new";
+        std::filesystem::remove(moving);
+        std::filesystem::create_symlink(slave, moving);
+        std::filesystem::rename(moving, link);
+        return pty;
+    }
     // Every host of these tests: its idle control never went below zero.
     static void ExpectBalancedIdle(ChildProcess& host) {
         for (const auto& line : host.Lines())

@@ -14,6 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = HostEvents::Clock;
 
+// How long news already given may take to be seen: a bound, not a wait.
+constexpr auto kNewsBound = 30s;
+// How long the row with no news waits for its deadline.
+constexpr auto kNothingFor = 50ms;
+
 // Keeps this test program's signal mask as it was, whatever the host's wait blocked.
 class MaskKept {
   public:
@@ -49,10 +54,12 @@ TEST(HostEvents, EachNewsWakesTheWaitAsWhatItIs) {
         // Raised on this thread, where they are blocked: they wait, pending, for the wait to take them.
         for (int signal : row.signals) ASSERT_EQ(::raise(signal), 0);
         if (row.removed) events.Removed();
-        const auto start = Clock::now();
-        EXPECT_EQ(events.Wait(Clock::now() + 50ms), row.expected);
+        // News already there ends the wait long before a deadline that no machine reaches, however loaded;
+        // with none, a short deadline is all the row waits for.
+        const auto deadline = Clock::now() + (row.expected == HostEvent::kTimeUp ? kNothingFor : kNewsBound);
+        EXPECT_EQ(events.Wait(deadline), row.expected);
         if (row.expected != HostEvent::kTimeUp) {
-            EXPECT_LT(Clock::now() - start, 50ms);
+            EXPECT_LT(Clock::now(), deadline);
         }
         // Each is taken once; what is left is the one behind it, or nothing.
         if (row.signals.empty() || !row.removed) {

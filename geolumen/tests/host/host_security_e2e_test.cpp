@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "host/host_e2e_fixture.h"
 #include "platform/device_interface_channel.h"
@@ -89,8 +92,13 @@ struct HostTrap {
     std::function<void(const std::filesystem::path& base)> after;
 };
 
-[[nodiscard]] std::string Expand(std::string text, const std::filesystem::path& base) {
-    for (size_t at; (at = text.find("{base}")) != std::string::npos;) text.replace(at, 6, base.string());
+// "{base}" stands for the test's folder, "{y}" for another user's folder in it.
+[[nodiscard]] std::string Expand(std::string text, const std::filesystem::path& base,
+                                 const std::filesystem::path& y = {}) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{base}", base.string()},
+                                     std::pair<std::string, std::string>{"{y}", y.string()}}) {
+        for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    }
     return text;
 }
 
@@ -269,6 +277,143 @@ TEST_F(HostSecurity, FoldersAndFilesKeepTheirModesUnderUmaskZero) {
     // The host's sockets went with it; nothing else of its own is left in the run directory.
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(run / "sensor.sock")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ClassDir(run) / "0")));
+}
+
+// Every variable that says where the host's folders are; each case below starts with all of them unset.
+constexpr const char* kFolderVariables[] = {"GEOLUMEN_RUN_DIR", "XDG_RUNTIME_DIR", "GEOLUMEN_STATE_DIR",
+                                            "STATE_DIRECTORY",  "XDG_STATE_HOME",  "HOME"};
+
+struct HostileRun {
+    const char* legend;
+    const char* program;
+    std::vector<std::pair<const char*, const char*>> env;  // values expanded
+    std::vector<std::string> args;                         // expanded
+    bool rootLeftAFolder;                                  // an older host of root's made {y}/geolumen before
+    int exitCode;
+    const char* message;  // expanded; in the program's output
+};
+
+// Another user's sticky folder named, by a variable or an option, as where the host's folders go: every
+// program refuses it with the reason and leaves nothing there. (The same user swapping names while the
+// host sets up its folders is raced in platform_folder_race_test.cpp, many times a second.)
+TEST_F(HostSecurity, FoldersNamedIntoAnotherUsersStickyFolderAreRefused) {
+    GEOLUMEN_SKIP_UNLESS_ROOT();
+    const std::vector<std::string> ourState = {"--run-ms", "0", "--state-dir", "{base}/state"};
+    const std::vector<std::string> ourRun = {"--run-ms", "0", "--run-dir", "{base}/run"};
+    const char* runRefused = "run directory {y}/geolumen lies in {y}, a folder of uid 64123";
+    const HostileRun runs[] = {
+        {"host, XDG_RUNTIME_DIR",
+         GEOLUMEN_HOST_PATH,
+         {{"XDG_RUNTIME_DIR", "{y}"}},
+         ourState,
+         false,
+         7,
+         runRefused},
+        {"host, XDG_RUNTIME_DIR with root's run folder already there",
+         GEOLUMEN_HOST_PATH,
+         {{"XDG_RUNTIME_DIR", "{y}"}},
+         ourState,
+         true,
+         7,
+         runRefused},
+        {"host, XDG_RUNTIME_DIR deeper down",
+         GEOLUMEN_HOST_PATH,
+         {{"XDG_RUNTIME_DIR", "{y}/a/b"}},
+         ourState,
+         false,
+         7,
+         "run directory {y}/a/b/geolumen lies in {y}, a folder of uid 64123"},
+        {"host, GEOLUMEN_RUN_DIR",
+         GEOLUMEN_HOST_PATH,
+         {{"GEOLUMEN_RUN_DIR", "{y}/run"}},
+         ourState,
+         false,
+         7,
+         "run directory {y}/run lies in {y}, a folder of uid 64123"},
+        {"host, --run-dir",
+         GEOLUMEN_HOST_PATH,
+         {},
+         {"--run-ms", "0", "--state-dir", "{base}/state", "--run-dir", "{y}/run"},
+         false,
+         7,
+         "run directory {y}/run lies in {y}, a folder of uid 64123"},
+        {"host, XDG_STATE_HOME",
+         GEOLUMEN_HOST_PATH,
+         {{"XDG_STATE_HOME", "{y}"}},
+         ourRun,
+         false,
+         9,
+         "state folder {y}/geolumen lies in {y}, a folder of uid 64123"},
+        {"host, HOME",
+         GEOLUMEN_HOST_PATH,
+         {{"HOME", "{y}"}},
+         ourRun,
+         false,
+         9,
+         "state folder {y}/.local/state/geolumen lies in {y}, a folder of uid 64123"},
+        {"host, STATE_DIRECTORY",
+         GEOLUMEN_HOST_PATH,
+         {{"STATE_DIRECTORY", "{y}/state"}},
+         ourRun,
+         false,
+         9,
+         "state folder {y}/state lies in {y}, a folder of uid 64123"},
+        {"host, --state-dir",
+         GEOLUMEN_HOST_PATH,
+         {},
+         {"--run-ms", "0", "--run-dir", "{base}/run", "--state-dir", "{y}/state"},
+         false,
+         9,
+         "state folder {y}/state lies in {y}, a folder of uid 64123"},
+        {"client, XDG_RUNTIME_DIR",
+         GEOLUMEN_CLIENT_PATH,
+         {{"XDG_RUNTIME_DIR", "{y}"}},
+         {"--count", "1"},
+         true,
+         3,
+         runRefused},
+        {"radio get, XDG_RUNTIME_DIR",
+         GEOLUMEN_RADIO_PATH,
+         {{"XDG_RUNTIME_DIR", "{y}"}},
+         {"get"},
+         true,
+         4,
+         runRefused},
+    };
+    int n = 0;
+    for (const HostileRun& run : runs) {
+        SCOPED_TRACE(run.legend);
+        const auto y = Shared() / ("y" + std::to_string(n++));
+        ASSERT_EQ(AsOtherUser([&] {
+                      return ::mkdir(y.c_str(), 01777) == 0 && ::chmod(y.c_str(), 01777) == 0 ? 0 : 1;
+                  }),
+                  0);
+        if (run.rootLeftAFolder) {
+            ASSERT_EQ(::mkdir((y / "geolumen").c_str(), 0750), 0);
+        }
+        const auto before = SnapshotFolder(y);
+
+        // The case's own variables, every other one unset.
+        std::vector<std::string> values(std::size(kFolderVariables));
+        std::vector<std::pair<const char*, const char*>> env;
+        for (size_t i = 0; i < std::size(kFolderVariables); ++i) {
+            const char* value = nullptr;
+            for (const auto& [name, given] : run.env) {
+                if (std::string_view(name) == kFolderVariables[i])
+                    value = (values[i] = Expand(given, base_, y)).c_str();
+            }
+            env.emplace_back(kFolderVariables[i], value);
+        }
+        const ScopedEnvironment scoped(env);
+        std::vector<std::string> args;
+        for (const std::string& arg : run.args) args.push_back(Expand(arg, base_, y));
+
+        ChildProcess program(run.program, args);
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.Wait(kExitBound), run.exitCode) << Dump(program);
+        EXPECT_NE(Dump(program).find(Expand(run.message, base_, y)), std::string::npos) << Dump(program);
+        EXPECT_EQ(SnapshotFolder(y), before) << "something of root's was left in the other user's folder";
+    }
 }
 
 }  // namespace

@@ -84,13 +84,8 @@ class HostUnplug : public HostEndToEnd {
 
     void Give() {
         pty_.reset();
-        pty_ = std::make_unique<sim::SimPtyModule>(sim::DemoFix());
-        const std::string slave = pty_->Open();
-        ASSERT_FALSE(slave.empty());
-        const auto moving = base_ / "cdc-wdm0.new";
-        std::filesystem::remove(moving);
-        std::filesystem::create_symlink(slave, moving);
-        std::filesystem::rename(moving, link_);
+        pty_ = PtyModuleAt(link_, sim::DemoFix());
+        ASSERT_TRUE(pty_);
     }
 
     // Two clients that listen until the host lets them go; both have had data.

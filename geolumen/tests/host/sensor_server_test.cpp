@@ -13,6 +13,7 @@
 #include "host/fake_sensor_driver.h"
 #include "host/sensor_client.h"
 #include "platform/sensor_class_extension.h"
+#include "support/other_user.h"
 
 namespace geolumen::host {
 namespace {
@@ -51,6 +52,11 @@ class SensorServerTest : public ::testing::Test {
                ("geolumen-server-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
+        StartServer();
+    }
+    // A server with limits_, the sensor attached; one that ran before is stopped first.
+    void StartServer() {
+        server_.reset();
         server_ = std::make_unique<SensorServer>([this](const std::string& line) { Log(line); }, limits_);
         ASSERT_EQ(server_->Start(dir_ / "sensor.sock"), 0);
         ASSERT_EQ(server_->ClientHost().As(host_), S_OK);
@@ -391,62 +397,234 @@ std::pair<std::vector<ReceivedMessage>, bool> UntilClosed(SensorClient& client,
     }
 }
 
-// Every slot taken by one kind of peer: those that never get a connect request through are closed once
-// their time is up, a connected one stays however quiet, and a client beyond the limit is told at once.
-TEST_F(SensorLimitsTest, StalledPeersAreClosedConnectedOnesStayExtraOnesAreRefused) {
-    struct Peer {
-        const char* legend;
-        std::vector<uint8_t> bytes;  // sent right after connecting
-        bool connects;               // then connects and subscribes
-        bool closed;                 // closed by the host after the connect bound
-    };
-    const std::vector<Peer> peers = {
-        {"silent", {}, false, true},
-        {"stopped inside the length", {9, 0}, false, true},
-        {"stopped inside its first message", Raw({Le32(9), {0x01, 1, 0}}), false, true},
-        {"asks, but never connects", Frame(MessageType::kGetSupportedEvents, 7), false, true},
-        {"connected and subscribed, then quiet", {}, true, false},
-    };
+// The host's refusal of a connection it does not take, or of one it lets go to make room.
+bool IsTooManyClients(const std::vector<ReceivedMessage>& messages) {
+    if (messages.size() != 1 || messages[0].type != MessageType::kError || messages[0].requestId != 0)
+        return false;
+    MessageReader reader(messages[0].body);
+    return reader.GetI32() == HRESULT_FROM_WIN32(ERROR_BUSY) && reader.GetText() == kErrorTooManyClients &&
+           reader.Done();
+}
+
+// Every slot taken by a connected client: the next one is told why before it sends a byte, and closed.
+TEST_F(SensorLimitsTest, ExtraClientsAreRefusedAtOnce) {
     std::vector<std::unique_ptr<SensorClient>> clients;
-    for (const Peer& peer : peers) {
+    for (size_t i = 0; i < limits_.maxClients; ++i) {
         clients.push_back(std::make_unique<SensorClient>());
-        if (peer.connects) {
-            Subscribe(*clients.back());
-            continue;
-        }
-        Connect(*clients.back());
-        if (!peer.bytes.empty()) SendRaw(*clients.back(), peer.bytes);
+        Subscribe(*clients.back());
     }
-    ASSERT_TRUE(WaitForLog("sensor client 5: subscribed"));
-    // The limit is reached: the next client hears why before it sends a byte, long before any slot frees.
-    const auto refusedAt = Clock::now();
     SensorClient extra;
     Connect(extra);
     auto [refusal, refusedClosed] = UntilClosed(extra, kBound);
-    EXPECT_LT(Clock::now() - refusedAt, kConnectBound);
     EXPECT_TRUE(refusedClosed);
-    ASSERT_EQ(refusal.size(), 1u);
-    EXPECT_EQ(refusal[0].type, MessageType::kError);
-    EXPECT_EQ(refusal[0].requestId, 0u);
-    MessageReader reader(refusal[0].body);
-    EXPECT_EQ(reader.GetI32(), HRESULT_FROM_WIN32(ERROR_BUSY));
-    EXPECT_EQ(reader.GetText(), kErrorTooManyClients);
+    EXPECT_TRUE(IsTooManyClients(refusal));
+    ASSERT_TRUE(WaitForLog("sensor clients: 5 connected; new ones are refused"));
+    // Those taken are served as before.
+    ASSERT_EQ(host_->PostEvent(kSensorObjectId, DataEvent().Get()), S_OK);
+    for (auto& client : clients) EXPECT_EQ(Next(*client).type, MessageType::kEvent);
+}
 
+// Peers that never get a connect request through are closed once their time is up; a connected one stays
+// however quiet, and the freed slots take new clients.
+TEST_F(SensorLimitsTest, StalledPeersAreClosedConnectedOnesStay) {
+    // Connected first, so that once the stalled ones are closed it has been quiet for longer than the bound.
+    SensorClient quiet;
+    Subscribe(quiet);
+    struct Peer {
+        const char* legend;
+        std::vector<uint8_t> bytes;  // sent right after connecting
+    };
+    const std::vector<Peer> peers = {
+        {"silent", {}},
+        {"stopped inside the length", {9, 0}},
+        {"stopped inside its first message", Raw({Le32(9), {0x01, 1, 0}})},
+        {"asks, but never connects", Frame(MessageType::kGetSupportedEvents, 7)},
+    };
+    std::vector<std::unique_ptr<SensorClient>> stalled;
+    for (const Peer& peer : peers) {
+        stalled.push_back(std::make_unique<SensorClient>());
+        Connect(*stalled.back());
+        if (!peer.bytes.empty()) SendRaw(*stalled.back(), peer.bytes);
+    }
     for (size_t i = 0; i < peers.size(); ++i) {
         SCOPED_TRACE(peers[i].legend);
-        if (!peers[i].closed) continue;
-        auto [messages, closed] = UntilClosed(*clients[i], kBound);
+        auto [messages, closed] = UntilClosed(*stalled[i], kBound);
         EXPECT_TRUE(closed);
     }
-    // Well past every bound, the quiet subscriber is still served.
-    std::this_thread::sleep_for(kConnectBound);
     ASSERT_EQ(host_->PostEvent(kSensorObjectId, DataEvent().Get()), S_OK);
-    EXPECT_EQ(Next(*clients.back()).type, MessageType::kEvent);
+    EXPECT_EQ(Next(quiet).type, MessageType::kEvent);
     EXPECT_EQ(server_->ClientCount(), 1u);
-    // The freed slots take new clients.
     SensorClient late;
     Connect(late);
     EXPECT_EQ(Request(late, MessageType::kConnect), S_OK);
+}
+
+// How a client leaves just before the next one connects.
+enum class Leave {
+    kUnasked,     // closes right after connecting
+    kMidRequest,  // sends its connect and closes without waiting for the reply
+    kAfterReply,  // closes once its reply came
+};
+
+// With every slot taken, a client that closes and at once connects again is served every time, however
+// the one before left: a connection whose peer has closed counts no more, even before the host has read
+// its end.
+TEST_F(SensorServerTest, AReconnectRightAfterACloseIsServed) {
+    const struct Row {
+        const char* legend;
+        size_t limit;  // all slots but one are held by clients that stay
+        Leave leave;
+    } rows[] = {
+        {"limit 1, closed unasked", 1, Leave::kUnasked},
+        {"limit 1, closed inside a request", 1, Leave::kMidRequest},
+        {"limit 1, closed after the reply", 1, Leave::kAfterReply},
+        {"limit 2, closed unasked", 2, Leave::kUnasked},
+        {"limit 2, closed inside a request", 2, Leave::kMidRequest},
+    };
+    constexpr int kRounds = 30;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        limits_.maxClients = row.limit;
+        StartServer();
+        std::vector<std::unique_ptr<SensorClient>> held;
+        for (size_t i = 0; i + 1 < row.limit; ++i) {
+            held.push_back(std::make_unique<SensorClient>());
+            Connect(*held.back());
+            EXPECT_EQ(Request(*held.back(), MessageType::kConnect), S_OK);
+        }
+        int leaversServed = 0, served = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            {
+                SensorClient leaver;
+                Connect(leaver);
+                uint32_t id = 0;
+                if (row.leave != Leave::kUnasked) {
+                    ASSERT_EQ(leaver.Send(MessageType::kConnect, nullptr, &id), 0);
+                }
+                ReceivedMessage reply;
+                if (row.leave == Leave::kAfterReply && leaver.Receive(reply, Clock::now() + kBound) == 1 &&
+                    reply.type == MessageType::kReply && reply.requestId == id)
+                    ++leaversServed;
+            }
+            SensorClient next;
+            Connect(next);
+            uint32_t id = 0;
+            ASSERT_EQ(next.Send(MessageType::kConnect, nullptr, &id), 0);
+            ReceivedMessage reply;
+            if (next.Receive(reply, Clock::now() + kBound) == 1 && reply.type == MessageType::kReply &&
+                reply.requestId == id)
+                ++served;
+        }
+        EXPECT_EQ(served, kRounds);
+        if (row.leave == Leave::kAfterReply) {
+            EXPECT_EQ(leaversServed, kRounds);
+        }
+    }
+}
+
+// One user holding every slot keeps nobody else out. Each client of another user takes the greedy user's
+// most recent connection, which is told why and closed, until both hold as many; the next is refused.
+TEST_F(SensorServerTest, OneUserCannotHoldEverySlot) {
+    GEOLUMEN_SKIP_UNLESS_ROOT();
+    constexpr size_t kLimit = 4;
+    limits_.maxClients = kLimit;
+    StartServer();
+    // The other user's group is let in, as the host's group is.
+    for (const auto& path : {dir_, dir_ / "sensor.sock"}) {
+        ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), geolumen::testing::kOtherGid), 0) << path;
+    }
+    std::vector<std::unique_ptr<SensorClient>> greedy;  // the other user's, in its own process
+    geolumen::testing::OtherUserProcess other(
+        [&] {
+            for (size_t i = 0; i < kLimit; ++i) {
+                greedy.push_back(std::make_unique<SensorClient>());
+                uint32_t id = 0;
+                ReceivedMessage reply;
+                if (greedy.back()->Connect(dir_ / "sensor.sock") != 0 ||
+                    greedy.back()->Send(MessageType::kConnect, nullptr, &id) != 0 ||
+                    greedy.back()->Receive(reply, Clock::now() + kBound) != 1 ||
+                    reply.type != MessageType::kReply)
+                    return 1;
+            }
+            return 0;
+        },
+        [&] {
+            // Which of them were told why and closed: the host did so before it served the newcomer that
+            // took the slot, so it is all there to read.
+            std::vector<uint8_t> refusal;
+            MessageWriter writer(refusal);
+            writer.Begin(MessageType::kError, 0);
+            writer.PutI32(HRESULT_FROM_WIN32(ERROR_BUSY));
+            writer.PutText(kErrorTooManyClients);
+            (void)writer.Finish();
+            int told = 0;
+            for (size_t i = 0; i < greedy.size(); ++i) {
+                std::vector<uint8_t> got;
+                uint8_t buffer[256];
+                ssize_t n = 0;
+                while ((n = ::recv(greedy[i]->Fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                    got.insert(got.end(), buffer, buffer + n);
+                if (n == 0 && got == refusal) told |= 1 << i;
+            }
+            return told;
+        });
+    ASSERT_EQ(other.SetupResult(), 0);
+    const bool servedExpected[] = {true, true, false};
+    std::vector<std::unique_ptr<SensorClient>> mine;
+    for (bool expected : servedExpected) {
+        SCOPED_TRACE("newcomer " + std::to_string(mine.size()));
+        mine.push_back(std::make_unique<SensorClient>());
+        Connect(*mine.back());
+        if (expected) {
+            EXPECT_EQ(Request(*mine.back(), MessageType::kConnect), S_OK);
+            continue;
+        }
+        // Refused as it is taken, before it could ask anything.
+        auto [messages, closed] = UntilClosed(*mine.back(), kBound);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(IsTooManyClients(messages));
+    }
+    // The two most recent of the greedy user's four.
+    EXPECT_EQ(other.Finish(), 0b1100);
+    EXPECT_TRUE(WaitForLog("sensor client 4: closed to make room for another user"));
+    EXPECT_EQ(Request(*mine[0], MessageType::kGetSupportedEvents), S_OK);
+}
+
+// A client that sends its requests and then shuts down its writing side, reading only after that, gets a
+// reply to every whole request it sent, then the end; a request cut short by the end is not answered.
+TEST_F(SensorServerTest, AHalfClosedClientGetsEveryReplyThenTheEnd) {
+    constexpr uint32_t kRequests = 300;
+    const struct Row {
+        const char* legend;
+        std::vector<uint8_t> tail;  // sent after the whole requests
+    } rows[] = {
+        {"whole requests only", {}},
+        {"then half a request", Raw({Le32(9), {0x06, 1, 0}})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        SensorClient client;
+        Connect(client);
+        std::vector<uint8_t> bytes = Frame(MessageType::kConnect, 1);
+        // Replies of a few hundred bytes each, far more than the socket holds for a client that reads late.
+        for (uint32_t id = 2; id <= kRequests + 1; ++id) {
+            const auto frame = Frame(MessageType::kGetSupportedDataFields, id);
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        }
+        bytes.insert(bytes.end(), row.tail.begin(), row.tail.end());
+        driver_->ClearCalls();
+        SendRaw(client, bytes);
+        ASSERT_EQ(::shutdown(client.Fd(), SHUT_WR), 0);
+        // Read only once the host has taken every request: what the socket did not take waits for it.
+        ASSERT_TRUE(driver_->WaitForCalls(kRequests + 1));
+        auto [messages, closed] = UntilClosed(client, kBound);
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(messages.size(), kRequests + 1);
+        for (uint32_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].type, MessageType::kReply);
+            EXPECT_EQ(messages[i].requestId, i + 1);
+        }
+    }
 }
 
 class SlowReaderTest : public SensorServerTest {

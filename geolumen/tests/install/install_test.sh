@@ -5,18 +5,8 @@
 set -euo pipefail
 build=$1
 with_trackora=$2
-stage=$(mktemp -d)
-host=
-cleanup() {
-  [ -n "$host" ] && kill "$host" 2>/dev/null || true
-  rm -rf "$stage"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-cmake --install "$build" --prefix "$stage/first" >/dev/null
-mv "$stage/first" "$stage/moved"
-prefix=$stage/moved
+source "$(dirname "$0")/../../../scripts/staged-install.sh"
+staged_install "$build"
 
 expected=(bin/geolumen-host bin/geolumen-client bin/geolumen-radio lib/systemd/system/geolumen-host@.service
   lib/sysusers.d/geolumen.conf lib/udev/rules.d/70-geolumen.rules share/man/man8/geolumen-host.8
@@ -33,7 +23,7 @@ soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 mkdir -m 0700 "$stage/var"
 "$prefix/bin/geolumen-host" --usb sim --run-dir "$stage/var/run" --state-dir "$stage/var/state" --idle \
   --run-ms 60000 >"$stage/host.log" 2>&1 &
-host=$!
+program=$!
 for _ in $(seq 1 200); do
   grep -q "sensor clients:" "$stage/host.log" && break
   sleep 0.1
@@ -45,10 +35,10 @@ grep -q '"event":"DATA_UPDATED"' "$stage/client.out" || fail "no DATA_UPDATED li
 "$prefix/bin/geolumen-radio" --run-dir "$stage/var/run" get >"$stage/radio.out" 2>&1 ||
   fail "the radio tool failed: $(cat "$stage/radio.out")"
 
-kill -HUP "$host"
+kill -HUP "$program"
 status=0
-wait "$host" || status=$?
-host=
+wait "$program" || status=$?
+program=
 [ "$status" = 0 ] || fail "the host ended with $status on SIGHUP: $(tail -n 5 "$stage/host.log")"
 left=$(find "$stage/var/run" -type s 2>/dev/null)
 [ -z "$left" ] || fail "sockets left after SIGHUP: $left"

@@ -7,9 +7,8 @@
 # synopsis. Without systemd-analyze the rest still runs and the test ends as skipped (77).
 set -euo pipefail
 build=$1
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# $stage, removed on exit, and fail.
+source "$(dirname "$0")/../../../scripts/staged-install.sh"
 max_exposure=2.5
 unit=lib/systemd/system/geolumen-host@.service
 instance=geolumen-host@cdc-wdm0.service

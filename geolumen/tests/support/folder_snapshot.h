@@ -33,7 +33,7 @@ namespace geolumen::testing {
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end;
          it.increment(ec)) {
-        entries[std::filesystem::relative(it->path(), root).string()] = DescribeEntry(it->path());
+        entries[it->path().lexically_relative(root).string()] = DescribeEntry(it->path());
     }
     return entries;
 }

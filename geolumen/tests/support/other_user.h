@@ -3,6 +3,7 @@
 // account needed) and does what another user of the machine could. Only root can change its identity, so
 // the callers skip when not root. Every child is bounded by an alarm, so a hang ends as a failure.
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +44,13 @@ inline constexpr int kNoOtherUser = 125;
 }
 
 // The other user as a process that stays: `setup` runs at once, then the process waits until Finish(),
-// runs `finish` and ends with its result. For an attacker that must listen while the victim acts.
+// runs `finish` and ends with its result. For an attacker that must listen while the victim acts. With
+// `during`, the process does not sleep while it waits but runs `during` over and over: an attacker who
+// races the victim (swaps a name, accepts a connection) for as long as the victim acts.
 class OtherUserProcess {
   public:
-    OtherUserProcess(const std::function<int()>& setup, const std::function<int()>& finish) {
+    OtherUserProcess(const std::function<int()>& setup, const std::function<int()>& finish,
+                     const std::function<void()>& during = nullptr) {
         int ready[2], go[2];
         if (::pipe(ready) != 0) return;
         if (::pipe(go) != 0) {
@@ -62,8 +66,13 @@ class OtherUserProcess {
             const char setupCode = static_cast<char>(BecomeOtherUser() ? setup() : kNoOtherUser);
             (void)!::write(ready[1], &setupCode, 1);
             if (setupCode != 0) ::_exit(setupCode);
-            char byte = 0;
-            (void)!::read(go[0], &byte, 1);
+            if (during) {
+                pollfd stop{go[0], POLLIN, 0};
+                while (::poll(&stop, 1, 0) == 0) during();
+            } else {
+                char byte = 0;
+                (void)!::read(go[0], &byte, 1);
+            }
             ::_exit(finish());
         }
         ::close(ready[1]);

@@ -82,6 +82,7 @@ HRESULT SensorDdiFixture::CreateSensor() {
         return timer;
     };
     config.sessionStartDelay = std::chrono::milliseconds(0);
+    config.clock = [this] { return now; };
     ddi = MakeCom<cSensorDDI>(config);
     const HRESULT hr = ddi->Initialize(device.Get(), &busy, "USB\\VID_0000&PID_0000\\TEST");
     ddi->SetEventHandles(&dataReady, &stateChange);

@@ -128,6 +128,9 @@ class SensorDdiFixture : public ::testing::Test {
     Event stateChange{Event::Reset::kAuto};
     NullSessionOps* ops = nullptr;  // owned by the sensor
     ManualTimer* timer = nullptr;   // owned by the sensor
+    // The sensor's clock, moved by hand; it starts well after the steady clock's epoch.
+    std::chrono::steady_clock::time_point now =
+        std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     ComPtr<cSensorDDI> ddi;
 };
 

@@ -20,7 +20,7 @@ class TargetStack {
         halyx_mux_stop();
         halyx_transport_unregister();
         EXPECT_TRUE(StopResponseReader(&device));
-        SetActiveUsbTransport(nullptr);
+        halyx_usb_port_detach(device);
         device.DeleteUsbTarget();
         halyx_ctl_set_timeout_for_test(0);
     }
@@ -31,9 +31,10 @@ class TargetStack {
     [[nodiscard]] bool Start(std::shared_ptr<UsbTarget> target) {
         if (device.ConfigureUsbTarget(std::move(target)) != S_OK || device.SetupContinuousReader() != S_OK)
             return false;
-        SetActiveUsbTransport(&device);
+        halyx_usb_port_attach(device);
         if (!StartResponseReader() || !StartInterruptReader(device)) return false;
-        return halyx_mux_start() == 0 && halyx_usb_transport_start() == 0;
+        return halyx_mux_start() == HalyxLinkResult::kOk &&
+               halyx_usb_transport_start() == HalyxLinkResult::kOk;
     }
 
     // Opens the location client on the one instance; null when the open failed.
