@@ -6,9 +6,9 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,13 +33,34 @@ using Rule = std::vector<RuleKey>;
 
 // The keys of one rule line; nothing when a part is not a key (the test then fails on it).
 Rule ParseRule(const std::string& line) {
-    static const std::regex key(R"re(\s*([A-Z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|:=|=)\s*"([^"]*)"\s*(,|$))re");
     Rule rule;
-    std::smatch match;
-    for (auto at = line.cbegin(); at != line.cend(); at = match[0].second) {
-        if (!std::regex_search(at, line.cend(), match, key, std::regex_constants::match_continuous))
-            return {};
-        rule.push_back({match[1], match[2], match[3]});
+    size_t at = line.find_first_not_of(" \t");
+    while (at != std::string::npos && at < line.size()) {
+        RuleKey k;
+        size_t end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", at);
+        if (end != std::string::npos && line[end] == '{') {
+            end = line.find('}', end);
+            if (end != std::string::npos) ++end;
+        }
+        if (end == std::string::npos || end == at) return {};
+        k.key = line.substr(at, end - at);
+        at = line.find_first_not_of(" \t", end);
+        for (const char* op : {"==", "!=", "+=", ":=", "="}) {
+            if (at != std::string::npos && line.compare(at, std::strlen(op), op) == 0) {
+                k.op = op;
+                break;
+            }
+        }
+        if (k.op.empty()) return {};
+        at = line.find_first_not_of(" \t", at + k.op.size());
+        const size_t close =
+            at == std::string::npos || line[at] != '"' ? std::string::npos : line.find('"', at + 1);
+        if (close == std::string::npos) return {};
+        k.value = line.substr(at + 1, close - at - 1);
+        rule.push_back(std::move(k));
+        at = line.find_first_not_of(" \t", close + 1);
+        if (at != std::string::npos && line[at] != ',') return {};
+        if (at != std::string::npos) at = line.find_first_not_of(" \t", at + 1);
     }
     return rule;
 }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/host_e2e_fixture.h"
 #include "platform/service_account.h"
@@ -51,7 +52,6 @@ struct Identity {
     gid_t gid;
     gid_t groups[1];
     size_t groupCount;
-    int userNamespace;      // a user namespace to join first, or -1
     const char* passwd;     // a file that stands for /etc/passwd in a mount namespace of its own, or null
     bool denyWriteExecute;  // as the unit runs the host
 };
@@ -65,7 +65,6 @@ int TakeIdentity(const void* context) {
             return kNoIdentity;
     }
     if (::setgroups(who.groupCount, who.groups) != 0) return kNoIdentity;
-    if (who.userNamespace >= 0 && ::setns(who.userNamespace, CLONE_NEWUSER) != 0) return kNoIdentity;
     if (::setresgid(who.gid, who.gid, who.gid) != 0 || ::setresuid(who.uid, who.uid, who.uid) != 0)
         return kNoIdentity;
     if (who.denyWriteExecute) (void)::prctl(kSetMemoryDenyWriteExecute, kRefuseExecGain, 0UL, 0UL, 0UL);
@@ -73,54 +72,34 @@ int TakeIdentity(const void* context) {
 }
 
 // A user namespace as the service manager makes one for a unit with private users: root and the service's
-// user and group are mapped to themselves, everyone else to nobody. A process held in it keeps it alive;
-// the host joins it.
+// user and group are mapped to themselves, everyone else to nobody. A process of its own holds it (a new
+// program: a process that forked from the threaded test may not enter a user namespace); the host enters
+// it with nsenter, which takes the service's user and group there.
 class PrivateUsers {
   public:
-    PrivateUsers() {
-        int ready[2], hold[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return;
-        if (::pipe2(hold, O_CLOEXEC) != 0) {
-            ::close(ready[0]);
-            ::close(ready[1]);
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The namespace lives until the test closes its end of `hold`.
-            ::close(ready[0]);
-            ::close(hold[1]);
-            char code = ::unshare(CLONE_NEWUSER) == 0 ? 0 : 1;
-            (void)!::write(ready[1], &code, 1);
-            (void)!::read(hold[0], &code, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        hold_ = hold[1];
-        char code = 1;
-        const bool unshared = pid_ > 0 && ::read(ready[0], &code, 1) == 1 && code == 0;
-        ::close(ready[0]);
-        if (!unshared) return;
-        const std::string proc = "/proc/" + std::to_string(pid_);
+    PrivateUsers() : holder_("/usr/bin/unshare", {"--user", "--", "sleep", "300"}) {
+        const std::string proc = "/proc/" + std::to_string(holder_.Pid());
+        const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+        while (holder_.Started() && Namespace(proc) == Namespace("/proc/self") &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
         const std::string uids =
             "0 0 1\n" + std::to_string(kServiceUid) + " " + std::to_string(kServiceUid) + " 1\n";
         const std::string gids =
             "0 0 1\n" + std::to_string(kServiceGid) + " " + std::to_string(kServiceGid) + " 1\n";
-        if (WriteOnce(proc + "/uid_map", uids) && WriteOnce(proc + "/gid_map", gids))
-            fd_ = ::open((proc + "/ns/user").c_str(), O_RDONLY | O_CLOEXEC);
+        if (Namespace(proc) != Namespace("/proc/self") && WriteOnce(proc + "/uid_map", uids) &&
+            WriteOnce(proc + "/gid_map", gids))
+            path_ = proc + "/ns/user";
     }
-    ~PrivateUsers() {
-        if (fd_ >= 0) ::close(fd_);
-        if (hold_ >= 0) ::close(hold_);
-        if (pid_ > 0) (void)geolumen::testing::ExitCodeOf(pid_);
-    }
-    PrivateUsers(const PrivateUsers&) = delete;
-    PrivateUsers& operator=(const PrivateUsers&) = delete;
 
-    [[nodiscard]] int Fd() const { return fd_; }
+    // The namespace's path for nsenter; empty when it could not be made.
+    [[nodiscard]] const std::string& Path() const { return path_; }
 
   private:
+    static std::string Namespace(const std::string& proc) {
+        std::error_code ec;
+        return std::filesystem::read_symlink(proc + "/ns/user", ec).string();
+    }
     // A map is taken in one write or not at all.
     static bool WriteOnce(const std::string& path, const std::string& text) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -130,9 +109,8 @@ class PrivateUsers {
         return ok;
     }
 
-    pid_t pid_ = -1;
-    int hold_ = -1;
-    int fd_ = -1;
+    ChildProcess holder_;
+    std::string path_;
 };
 
 // "Name:\t<value>" of /proc/<pid>/status.
@@ -203,14 +181,23 @@ class ServiceUser : public HostEndToEnd {
         std::filesystem::create_symlink(slave, base_ / "cdc-wdm0");
     }
 
-    // The host with the arguments the unit gives it.
-    std::unique_ptr<ChildProcess> StartServiceHost(const Identity& who) {
-        auto host = std::make_unique<ChildProcess>(
-            GEOLUMEN_HOST_PATH,
-            std::vector<std::string>{"--usb", (base_ / "cdc-wdm0").string(), "--run-dir", ServiceRunDir(),
-                                     "--state-dir", (base_ / "lib" / "cdc-wdm0").string(), "--socket-group",
-                                     std::to_string(kServiceGid)},
-            TakeIdentity, &who);
+    // The host with the arguments the unit gives it, as the service's user; in the user namespace at
+    // `privateUsers` when one is given. Either way no mapping may become writable and executable.
+    std::unique_ptr<ChildProcess> StartServiceHost(const std::string& privateUsers) {
+        static const Identity kService{kServiceUid, kServiceGid, {}, 0, nullptr, true};
+        static const Identity kRootUntilEntered{0, 0, {}, 0, nullptr, true};
+        std::vector<std::string> args = {"--usb",          (base_ / "cdc-wdm0").string(),
+                                         "--run-dir",      ServiceRunDir(),
+                                         "--state-dir",    (base_ / "lib" / "cdc-wdm0").string(),
+                                         "--socket-group", std::to_string(kServiceGid)};
+        std::string program = GEOLUMEN_HOST_PATH;
+        if (!privateUsers.empty()) {
+            args.insert(args.begin(), {"--user=" + privateUsers, "--setuid=" + std::to_string(kServiceUid),
+                                       "--setgid=" + std::to_string(kServiceGid), "--", program});
+            program = "/usr/bin/nsenter";
+        }
+        auto host = std::make_unique<ChildProcess>(program, args, TakeIdentity,
+                                                   privateUsers.empty() ? &kService : &kRootUntilEntered);
         EXPECT_TRUE(host->Started());
         EXPECT_TRUE(host->WaitForLine("sensor clients: " + ServiceRunDir(), kStartBound)) << Dump(*host);
         return host;
@@ -222,16 +209,16 @@ class ServiceUser : public HostEndToEnd {
 TEST_F(ServiceUser, MembersOfTheServiceGroupReachAHostThatRunsWithoutRoot) {
     GEOLUMEN_SKIP_UNLESS_ROOT();
     PrivateUsers privateUsers;
-    ASSERT_GE(privateUsers.Fd(), 0) << "no user namespace: " << std::strerror(errno);
+    ASSERT_FALSE(privateUsers.Path().empty()) << "no user namespace of the service's own";
     const std::string withAccount = (base_ / "passwd-with").string();
     const std::string withoutAccount = (base_ / "passwd-without").string();
 
     struct HostRow {
         const char* legend;
-        int userNamespace;
+        std::string privateUsers;  // the user namespace the host runs in; empty: the machine's
     } hosts[] = {
-        {"the service's user", -1},
-        {"the service's user among private users", privateUsers.Fd()},
+        {"the service's user", ""},
+        {"the service's user among private users", privateUsers.Path()},
     };
     struct ClientRow {
         const char* legend;
@@ -250,20 +237,19 @@ TEST_F(ServiceUser, MembersOfTheServiceGroupReachAHostThatRunsWithoutRoot) {
     for (const HostRow& hostRow : hosts) {
         SCOPED_TRACE(hostRow.legend);
         PlugModule();
-        const Identity service{kServiceUid, kServiceGid, {}, 0, hostRow.userNamespace, nullptr, true};
-        auto host = StartServiceHost(service);
+        auto host = StartServiceHost(hostRow.privateUsers);
         ASSERT_TRUE(host->WaitForLine("device running", kStartBound)) << Dump(*host);
         EXPECT_EQ(StatusField(host->Pid(), "Uid"), std::to_string(kServiceUid));
         EXPECT_EQ(StatusField(host->Pid(), "CapEff"), "0000000000000000");
-        EXPECT_EQ(UserIdRanges(host->Pid()), hostRow.userNamespace >= 0 ? 2u : UserIdRanges(::getpid()));
+        EXPECT_EQ(UserIdRanges(host->Pid()), hostRow.privateUsers.empty() ? UserIdRanges(::getpid()) : 2u);
         // The folders the service manager made stay as they were: the group was already the right one.
         EXPECT_FALSE(host->WaitForLine("cannot reach its sockets", 0s)) << Dump(*host);
         EXPECT_FALSE(host->WaitForLine("cannot enter it", 0s)) << Dump(*host);
 
         for (const ClientRow& row : clients) {
             SCOPED_TRACE(row.legend);
-            const Identity who{kMemberUid, kMemberUid, {kServiceGid}, row.member ? 1u : 0u,
-                               -1,         row.passwd, false};
+            const Identity who{kMemberUid,           kMemberUid, {kServiceGid},
+                               row.member ? 1u : 0u, row.passwd, false};
             const std::vector<std::string> where = {"--run-dir", ServiceRunDir()};
             auto args = where;
             args.insert(args.end(), {"--count", "1", "--seconds", "20"});
