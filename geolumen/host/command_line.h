@@ -6,6 +6,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -20,6 +21,10 @@
 namespace geolumen::host {
 
 inline constexpr int kCommandLineUsageExit = 2;
+
+// The longest a tool waits for a host, for it to appear (--wait) or to answer (--timeout): an hour is no
+// longer a wait but a hang.
+inline constexpr uint32_t kMaxToolWaitSeconds = 3600;
 
 template <class Options>
 struct OptionRow {

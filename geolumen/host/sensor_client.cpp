@@ -2,9 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,16 +14,25 @@ namespace geolumen::host {
 
 SensorClient::~SensorClient() { Close(); }
 
-int SensorClient::Connect(const std::filesystem::path& socket) {
+int SensorClient::Connect(const std::filesystem::path& socket, Deadline deadline) {
     Close();
     sockaddr_un address{};
     if (socket.empty() || socket.native().size() >= sizeof address.sun_path) return -ENAMETOOLONG;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -errno;
+    if (deadline) {
+        // A local connect waits for room in the host's queue for as long as sends may wait.
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       *deadline - std::chrono::steady_clock::now()),
+                                   std::chrono::microseconds(1));
+        const timeval bound{static_cast<time_t>(left.count() / 1000000),
+                            static_cast<suseconds_t>(left.count() % 1000000)};
+        (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
+        const int error = errno == EAGAIN && deadline ? ETIMEDOUT : errno;
         ::close(fd);
         return -error;
     }

@@ -28,8 +28,10 @@ class SensorClient {
     SensorClient(const SensorClient&) = delete;
     SensorClient& operator=(const SensorClient&) = delete;
 
-    // 0, or -errno of socket or connect (-ENOENT: no socket there; -ECONNREFUSED: nobody listens).
-    [[nodiscard]] int Connect(const std::filesystem::path& socket);
+    // 0, or -errno of socket or connect (-ENOENT: no socket there; -ECONNREFUSED: nobody listens;
+    // -ETIMEDOUT: a host that takes no connection, stopped with its queue full, made the connect outlast
+    // `deadline`, which also bounds every later send).
+    [[nodiscard]] int Connect(const std::filesystem::path& socket, Deadline deadline = std::nullopt);
     void Close();
 
     // Sends one request whose body `body` writes (may be empty); its request id in `*id`. 0 or -errno.

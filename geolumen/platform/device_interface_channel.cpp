@@ -91,7 +91,7 @@ std::vector<std::filesystem::path> ListDeviceInterfaceEntries(const std::filesys
 }
 
 HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir, const GUID& interfaceClass,
-                                    std::filesystem::path* entry) {
+                                    std::filesystem::path* entry, UnixFd* connection) {
     if (!entry) return E_POINTER;
     entry->clear();
     const CheckedFolder folder = OpenDeviceInterfaceClassFolder(runDir, interfaceClass);
@@ -100,8 +100,10 @@ HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir, const G
     }
     for (const auto& candidate : ListDeviceInterfaceEntries(runDir, interfaceClass)) {
         // Through the checked folder: a path swapped after the check cannot lead elsewhere.
-        if (ConnectUnixSocket(PathThroughFolder(folder, candidate.filename().string())).Valid()) {
+        if (UnixFd fd = ConnectUnixSocket(PathThroughFolder(folder, candidate.filename().string()));
+            fd.Valid()) {
             *entry = candidate;
+            if (connection) *connection = std::move(fd);
             return S_OK;
         }
     }
@@ -140,14 +142,17 @@ int ReadChannelRequest(int fd, ChannelRequest* request) {
     return ReceiveAll(fd, request->input);
 }
 
+DeviceInterfaceHandle::DeviceInterfaceHandle(UnixFd fd) : fd_(std::move(fd)) {
+    if (fd_.Valid()) SetTimeouts(fd_.Get(), kChannelReplyTimeoutMs);
+}
+
 HRESULT DeviceInterfaceHandle::Open(const std::filesystem::path& entry, DeviceInterfaceHandle* handle) {
     if (!handle) return E_POINTER;
     handle->Close();
     UnixFd fd = ConnectUnixSocket(entry);
     if (!fd.Valid())
         return HRESULT_FROM_WIN32(errno == ENOENT ? ERROR_FILE_NOT_FOUND : static_cast<DWORD>(errno));
-    SetTimeouts(fd.Get(), kChannelReplyTimeoutMs);
-    handle->fd_ = std::move(fd);
+    *handle = DeviceInterfaceHandle(std::move(fd));
     return S_OK;
 }
 

@@ -69,9 +69,12 @@ inline constexpr HRESULT kChannelDisconnected = HRESULT_FROM_WIN32(ERROR_DEVICE_
     const std::filesystem::path& runDir, const GUID& interfaceClass);
 
 // The first present interface of the class; HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) when none is,
-// E_ACCESSDENIED when the class folder is not one to trust.
+// E_ACCESSDENIED when the class folder is not one to trust. With `connection`, the connection that found
+// the interface present is kept there for the caller's handle, so that finding and opening an interface
+// cost its host one connection, not two.
 [[nodiscard]] HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir,
-                                                  const GUID& interfaceClass, std::filesystem::path* entry);
+                                                  const GUID& interfaceClass, std::filesystem::path* entry,
+                                                  UnixFd* connection = nullptr);
 
 // One request as the host receives it.
 struct ChannelRequest {
@@ -99,7 +102,8 @@ struct ChannelReply {
 class DeviceInterfaceHandle {
   public:
     DeviceInterfaceHandle() = default;
-    explicit DeviceInterfaceHandle(UnixFd fd) : fd_(std::move(fd)) {}
+    // Takes a connection to an entry as the handle, with the reply time-outs of Open.
+    explicit DeviceInterfaceHandle(UnixFd fd);
 
     // Opens the entry: S_OK, or HRESULT_FROM_WIN32 of the system error.
     [[nodiscard]] static HRESULT Open(const std::filesystem::path& entry, DeviceInterfaceHandle* handle);

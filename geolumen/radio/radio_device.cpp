@@ -16,29 +16,46 @@ namespace {
 }  // namespace
 
 HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity) {
+    return FindDeviceInterfacePath(interfaceClass, buffer, capacity, nullptr);
+}
+
+HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity,
+                                UnixFd* connection) {
     if (!buffer || capacity == 0) return E_INVALIDARG;
     std::memset(buffer, 0, capacity);
     std::filesystem::path entry;
-    if (const HRESULT hr = FirstPresentDeviceInterface(EnvironmentRunDir(), interfaceClass, &entry);
+    if (const HRESULT hr =
+            FirstPresentDeviceInterface(EnvironmentRunDir(), interfaceClass, &entry, connection);
         FAILED(hr)) {
         return hr;
     }
     const std::string path = entry.string();
-    if (path.size() > capacity - 1) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    if (path.size() > capacity - 1) {
+        if (connection) connection->Reset();
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return S_OK;
 }
-
-RadioDevice::RadioDevice() : locator_(FindDeviceInterfacePath) {}
 
 RadioDevice::RadioDevice(DeviceInterfaceLocator locator) : locator_(std::move(locator)) {}
 
 HRESULT RadioDevice::OpenRadioDevice() {
     if (handle_.IsOpen()) return S_FALSE;
     char path[kRadioDevicePathChars];
-    if (!locator_ || FAILED(locator_(kRadioDeviceInterface, path, sizeof(path)))) return S_FALSE;
+    UnixFd connection;
+    const HRESULT found =
+        locator_ ? locator_(kRadioDeviceInterface, path, sizeof(path))
+                 : FindDeviceInterfacePath(kRadioDeviceInterface, path, sizeof(path), &connection);
+    if (FAILED(found)) return S_FALSE;
     // A locator that filled the whole buffer without a terminator names no path.
     if (std::memchr(path, '\0', sizeof(path)) == nullptr) return S_FALSE;
+    // The connection that found the interface present is the handle: a second one would meet the host's
+    // connection limit while the first is still being let go.
+    if (connection.Valid()) {
+        handle_ = DeviceInterfaceHandle(std::move(connection));
+        return S_OK;
+    }
     return SUCCEEDED(DeviceInterfaceHandle::Open(path, &handle_)) ? S_OK : S_FALSE;
 }
 

@@ -27,6 +27,10 @@ inline constexpr uint32_t kRadioStateUnknown = 5;
 // `capacity` characters (cleared first). HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) when none is present,
 // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when the path does not fit.
 [[nodiscard]] HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity);
+// The same, keeping the connection that found the interface present in `connection` (reset when the path
+// does not fit).
+[[nodiscard]] HRESULT FindDeviceInterfacePath(const GUID& interfaceClass, char* buffer, size_t capacity,
+                                              UnixFd* connection);
 
 // The interface lookup a device uses; tests hand in their own.
 using DeviceInterfaceLocator =
@@ -34,7 +38,9 @@ using DeviceInterfaceLocator =
 
 class RadioDevice {
   public:
-    RadioDevice();
+    // Finds the interface with FindDeviceInterfacePath and keeps the connection that found it as the
+    // handle.
+    RadioDevice() = default;
     explicit RadioDevice(DeviceInterfaceLocator locator);
     ~RadioDevice() { Close(); }
     RadioDevice(const RadioDevice&) = delete;
