@@ -1,6 +1,7 @@
 // geolumen-client: one sensor client of a running geolumen-host. Connects, asks for the report interval,
 // accuracy and NMEA sentences it was given, subscribes, and prints every event as one JSON line on
 // stdout. Everything else (errors) goes to stderr.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

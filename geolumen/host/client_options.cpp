@@ -29,14 +29,8 @@ const OptionRow<ClientOptions> kClientOptions[] = {
     {"--seconds", "1 to 86400",
      [](ClientOptions& o, std::string_view v) { return ParseInRange(v, 1u, kMaxSeconds, o.seconds); }},
     {"--properties", "", SetSwitch<ClientOptions, &ClientOptions::properties>},
-    {"--timeout", "1 to 3600 seconds",
-     [](ClientOptions& o, std::string_view v) {
-         return ParseInRange(v, 1u, kMaxToolWaitSeconds, o.timeoutSeconds);
-     }},
-    {"--wait", "0 to 3600 seconds",
-     [](ClientOptions& o, std::string_view v) {
-         return ParseInRange(v, 0u, kMaxToolWaitSeconds, o.waitSeconds);
-     }},
+    kTimeoutOption<ClientOptions>,
+    kWaitOption<ClientOptions>,
 };
 
 }  // namespace

@@ -59,6 +59,18 @@ bool SetSwitch(Options& options, std::string_view) {
     return true;
 }
 
+// The options of a tool that waits for its host: --wait S for it to appear, --timeout S for its answers,
+// stored in the options' waitSeconds and timeoutSeconds. A bound of 0 would leave no time for any answer.
+template <class Options>
+inline constexpr OptionRow<Options> kWaitOption = {
+    "--wait", "0 to 3600 seconds",
+    [](Options& o, std::string_view v) { return ParseInRange(v, 0u, kMaxToolWaitSeconds, o.waitSeconds); }};
+template <class Options>
+inline constexpr OptionRow<Options> kTimeoutOption = {
+    "--timeout", "1 to 3600 seconds", [](Options& o, std::string_view v) {
+        return ParseInRange(v, 1u, kMaxToolWaitSeconds, o.timeoutSeconds);
+    }};
+
 // The stored value of a path or name option, which must not be empty.
 [[nodiscard]] inline bool StoreNonEmpty(std::string& target, std::string_view value) {
     if (value.empty()) return false;

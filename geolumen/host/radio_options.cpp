@@ -9,14 +9,8 @@ const OptionRow<RadioOptions> kRadioOptions[] = {
     {"--library", "a path", [](RadioOptions& o, std::string_view v) { return StoreNonEmpty(o.library, v); }},
     {"--run-dir", "a directory",
      [](RadioOptions& o, std::string_view v) { return StoreNonEmpty(o.runDir, v); }},
-    {"--timeout", "1 to 3600 seconds",
-     [](RadioOptions& o, std::string_view v) {
-         return ParseInRange(v, 1u, kMaxToolWaitSeconds, o.timeoutSeconds);
-     }},
-    {"--wait", "0 to 3600 seconds",
-     [](RadioOptions& o, std::string_view v) {
-         return ParseInRange(v, 0u, kMaxToolWaitSeconds, o.waitSeconds);
-     }},
+    kTimeoutOption<RadioOptions>,
+    kWaitOption<RadioOptions>,
 };
 
 }  // namespace
