@@ -55,17 +55,22 @@ WaitOutcome WaitReadyOrStop(int fd, std::optional<std::chrono::steady_clock::tim
     // stop signal then waits in the mask for the next look.
     const UnixFd signals(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
     for (;;) {
+        // Past the deadline it still looks once: a stop signal or an answer already there wins.
         int timeoutMs = -1;
+        bool last = false;
         if (deadline) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return {WaitEnd::kTimeUp, 0};
-            timeoutMs = static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
+            last = left.count() <= 0;
+            timeoutMs = last ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
         }
         pollfd fds[2] = {{signals.Get(), POLLIN, 0}, {fd, POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0 && errno != EINTR) return {WaitEnd::kTimeUp, 0};
-        if (ready <= 0) continue;
+        if (ready <= 0) {
+            if (last) return {WaitEnd::kTimeUp, 0};
+            continue;
+        }
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             if (::read(signals.Get(), &info, sizeof info) == sizeof info)
