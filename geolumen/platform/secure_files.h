@@ -36,19 +36,28 @@ struct FolderRules {
     std::optional<gid_t> group;
     // Besides our own effective uid, root may own the folder: a client trusts a host that runs as root.
     bool trustRoot = false;
+    // And the system user the installed service runs its host as (kServiceUserName), when there is one:
+    // its run directory and the folders in it are that user's.
+    std::optional<uid_t> serviceUser;
 };
+
+// The system user of the installed service; clients trust its folders as they trust root's.
+inline constexpr const char* kServiceUserName = "geolumen";
+// Its uid, when the system has that user.
+[[nodiscard]] std::optional<uid_t> ServiceUserId();
 
 // The host's state folders: ours alone.
 [[nodiscard]] inline FolderRules StateFolderRules() {
-    return FolderRules{"state folder", true, 0700, {}, false};
+    return FolderRules{"state folder", true, 0700, {}, false, {}};
 }
 // The host's run directory and the folders in it: a group may be let in to reach the sockets.
 [[nodiscard]] inline FolderRules HostRunDirRules(std::optional<gid_t> group = std::nullopt) {
-    return FolderRules{"run directory", true, 0750, group, false};
+    return FolderRules{"run directory", true, 0750, group, false, {}};
 }
-// A client looking for its host's sockets: the folder must exist and be the client's own user's or root's.
+// A client looking for its host's sockets: the folder must exist and be the client's own user's, root's or
+// the service user's.
 [[nodiscard]] inline FolderRules ClientRunDirRules() {
-    return FolderRules{"run directory", false, 0, {}, true};
+    return FolderRules{"run directory", false, 0, {}, true, ServiceUserId()};
 }
 
 // An open, checked folder. Valid() only after every check passed.
