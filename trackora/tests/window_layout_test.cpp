@@ -6,19 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "console_fixture.h"
+#include "consoles/TfAppEbike.h"
+#include "consoles/TfDVRN.h"
+#include "link/ComManage.h"
 #include "link/OutPut.h"
 #include "shell/KQMain.h"
 #include "shell/WindowOpener.h"
 #include "support/LayoutChecks.h"
 #include "support/LogCapture.h"
 #include "support/WindowTour.h"
+#include "tools/TfLog.h"
+#include "tools/TfgSensorData.h"
 
 namespace {
 
@@ -187,6 +197,42 @@ TEST(WindowPlacement, ALaterWindowOpensInViewOrInReach) {
                 break;
             }
         }
+    }
+}
+
+// A window's frame is made before the window is shown, so its size must be known then: every combo box
+// is sized from its items as the window is built, not when it is first shown (which a page out of view
+// would not be until the user picks it).
+TEST(WindowSize, KnownBeforeTheWindowIsShown) {
+    struct Row {
+        const char* form;
+        std::function<QWidget*()> make;
+    };
+    const Row rows[] = {
+        {"TfDVRN", [] { return new TfDVRN; }},
+        {"TfAppEbike", [] { return new TfAppEbike; }},
+        {"TfComManage",
+         [] {
+             auto* ports = new TfComManage;
+             ports->SetPortListSource([] { return SerialCommMap{}; });
+             return ports;
+         }},
+        {"TfgSensorData", [] { return new TfgSensorData; }},
+        {"TfLog", [] { return new TfLog; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        QuietProgram quiet;
+        std::unique_ptr<QWidget> window(row.make());
+        std::map<const QComboBox*, int> before;
+        for (const QComboBox* combo : window->findChildren<QComboBox*>())
+            before[combo] = combo->sizeHint().width();
+        window->show();
+        for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+            for (int i = 0; i < pages->count(); ++i) pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const auto& [combo, width] : before)
+            EXPECT_EQ(combo->sizeHint().width(), width) << ControlPath(combo).toStdString();
     }
 }
 
