@@ -42,35 +42,23 @@ fi
 shot="$root/build/trackora-screenshot.png"
 rm -f "$shot"
 echo "no display: running under Xvfb (1366x768) with openbox for 5 seconds"
-# Xvfb picks a free display itself and writes its number once it takes clients.
-numfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$numfile" 2>/dev/null &
-xvfb_pid=$!
-wm_pid=""
-trap 'kill $wm_pid $xvfb_pid 2>/dev/null || true; rm -f "$numfile"' EXIT
-for _ in $(seq 300); do
-  [ -s "$numfile" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended at start" >&2; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$numfile")"
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-# The program's first look depends on the window manager's frame, so it starts once openbox runs.
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-QT_QPA_PLATFORM=xcb "$exe" "$@" &
-pid=$!
-sleep 5
-if kill -0 "$pid" 2>/dev/null; then
-  xwd -root -silent | convert xwd:- "$shot"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-else
-  wait "$pid" || true
-fi
+# xvfb-run picks a free display and gives the server a cookie of its own; the window manager runs first,
+# since the program's first look depends on the frame it puts around the main window.
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
+  openbox --sm-disable >/dev/null 2>&1 & wm=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  QT_QPA_PLATFORM=xcb "$1" "${@:3}" & pid=$!
+  sleep 5
+  if kill -0 $pid 2>/dev/null; then
+    xwd -root -silent | convert xwd:- "$2"
+    kill $pid; wait $pid 2>/dev/null || true
+  else
+    wait $pid
+  fi
+  kill $wm 2>/dev/null || true' _ "$exe" "$shot" "$@"
 if [ -f "$shot" ]; then
   echo "screenshot of the main window: $shot"
 else

@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,7 @@ constexpr auto kStopDeadline = std::chrono::seconds(10);
 constexpr auto kManagerPoll = std::chrono::milliseconds(20);
 // The descriptor Xvfb writes its display number on.
 constexpr int kDisplayFd = 3;
+constexpr char kCookieProtocol[] = "MIT-MAGIC-COOKIE-1";
 
 bool OnPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -82,7 +86,9 @@ std::string ReadDisplayNumber(int fd) {
         pollfd p{fd, POLLIN, 0};
         const int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (poll(&p, 1, std::max(left, 1)) <= 0) continue;
+        const int ready = poll(&p, 1, std::max(left, 1));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         char c = 0;
         const ssize_t got = read(fd, &c, 1);
         if (got <= 0) break;  // the server ended
@@ -94,16 +100,19 @@ std::string ReadDisplayNumber(int fd) {
 }
 
 // Whether a window manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK).
-bool ManagerRuns(const std::string& display) {
+bool ManagerRuns(const std::string& display, std::string cookie) {
+    std::string protocol = kCookieProtocol;
+    xcb_auth_info_t auth{static_cast<int>(protocol.size()), protocol.data(), static_cast<int>(cookie.size()),
+                         cookie.data()};
     int screenIndex = 0;
-    xcb_connection_t* c = xcb_connect(display.c_str(), &screenIndex);
+    xcb_connection_t* c = xcb_connect_to_display_with_auth_info(display.c_str(), &auth, &screenIndex);
     if (xcb_connection_has_error(c) != 0) {
         xcb_disconnect(c);
         return false;
     }
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    const char check[] = "_NET_SUPPORTING_WM_CHECK";
     xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof check - 1, check), nullptr);
     bool runs = false;
     if (atom != nullptr && atom->atom != xcb_atom_t{XCB_ATOM_NONE}) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -117,21 +126,71 @@ bool ManagerRuns(const std::string& display) {
     return runs;
 }
 
+// One MIT-MAGIC-COOKIE-1 entry of the authority file format (big-endian lengths) for any host and any
+// display: the server loads every cookie of its file, and a client takes an entry without a display
+// number for whichever display it opens.
+std::string AuthorityEntry(const unsigned char (&cookie)[16]) {
+    constexpr unsigned kFamilyWild = 0xFFFF;
+    const std::string name = kCookieProtocol;
+    std::string entry;
+    const auto u16 = [&entry](size_t v) {
+        entry += static_cast<char>((v >> 8) & 0xFF);
+        entry += static_cast<char>(v & 0xFF);
+    };
+    u16(kFamilyWild);
+    u16(0);  // address
+    u16(0);  // display number
+    u16(name.size());
+    entry += name;
+    u16(sizeof cookie);
+    entry.append(reinterpret_cast<const char*>(cookie), sizeof cookie);
+    return entry;
+}
+
+// Writes the authority file with a new cookie, new, in the private folder `dir`; "" or what failed.
+std::string WriteAuthority(int dir, const char* file, std::string& written) {
+    unsigned char cookie[16];
+    if (getrandom(cookie, sizeof cookie, 0) != static_cast<ssize_t>(sizeof cookie))
+        return std::string("getrandom: ") + std::strerror(errno);
+    written.assign(reinterpret_cast<const char*>(cookie), sizeof cookie);
+    const int fd = openat(dir, file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::string("authority file: ") + std::strerror(errno);
+    const std::string entry = AuthorityEntry(cookie);
+    const bool whole = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+    close(fd);
+    return whole ? std::string() : "authority file: short write";
+}
+
 }  // namespace
 
 TestDisplay::~TestDisplay() {
     Stop(manager_);
     Stop(server_);
+    if (!folder_.empty()) {
+        unlink(Authority().c_str());
+        rmdir(folder_.c_str());
+    }
 }
 
 bool TestDisplay::XvfbInstalled() { return OnPath("Xvfb"); }
 
 std::string TestDisplay::Start(int width, int height, bool windowManager) {
+    // mkdtemp makes the folder new and ours alone (0700), so the file in it cannot be swapped or read.
+    std::string folder = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+    folder += "/trackora-display-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) return std::string("mkdtemp: ") + std::strerror(errno);
+    folder_ = folder;
+    const int dir = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return std::string("private folder: ") + std::strerror(errno);
+    const std::string failed = WriteAuthority(dir, kAuthorityFile, cookie_);
+    close(dir);
+    if (!failed.empty()) return failed;
+
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", screen, "-nolisten",
-                     "tcp", "-noreset"},
+    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-auth", Authority(), "-screen", "0",
+                     screen, "-nolisten", "tcp", "-noreset"},
                     fds[1], environ);
     close(fds[1]);
     if (server_ < 0) {
@@ -146,15 +205,17 @@ std::string TestDisplay::Start(int width, int height, bool windowManager) {
 
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) envStrings.emplace_back(*e);
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "XAUTHORITY=", 11) != 0)
+            envStrings.emplace_back(*e);
     envStrings.push_back("DISPLAY=" + name_);
+    envStrings.push_back("XAUTHORITY=" + Authority());
     std::vector<char*> env;
     for (std::string& e : envStrings) env.push_back(e.data());
     env.push_back(nullptr);
     manager_ = Spawn({"openbox", "--sm-disable"}, -1, env.data());
     if (manager_ < 0) return "openbox could not be started (scripts/deps.sh installs it)";
     const auto deadline = Clock::now() + kStartDeadline;
-    while (!ManagerRuns(name_)) {
+    while (!ManagerRuns(name_, cookie_)) {
         if (waitpid(manager_, nullptr, WNOHANG) == manager_) {
             manager_ = -1;
             return "openbox ended at start (is it installed? scripts/deps.sh installs it)";

@@ -1,6 +1,8 @@
 // An X server of the test's own: Xvfb at a given screen size, its display number chosen by the server
-// itself (-displayfd), so that tests run side by side never meet; and, when asked, the openbox window
-// manager on it. Both are stopped when the object goes.
+// itself (-displayfd), so that tests run side by side never meet, and only clients with its cookie let
+// in (an authority file in a folder of the test's own), so that no other local user reaches into the
+// windows under test; and, when asked, the openbox window manager on it. Both are stopped, and the
+// folder removed, when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -22,9 +24,15 @@ class TestDisplay {
     std::string Start(int width, int height, bool windowManager);
     // The DISPLAY value of the server (":N").
     const std::string& Name() const { return name_; }
+    // The XAUTHORITY file that lets a client in.
+    std::string Authority() const { return folder_.empty() ? std::string() : folder_ + "/" + kAuthorityFile; }
 
   private:
+    static constexpr char kAuthorityFile[] = "Xauthority";
+
     pid_t server_ = -1;
     pid_t manager_ = -1;
     std::string name_;
+    std::string folder_;  // private (0700), made for the server
+    std::string cookie_;
 };

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "DesktopRun.h"
@@ -34,8 +36,9 @@ const DesktopConfig kDesktops[] = {
 };
 
 // In the child: the tour's faults, one a line, then the done line; never returns.
-[[noreturn]] void RunChild(const DesktopConfig& config, const std::string& display, int out) {
-    setenv("DISPLAY", display.c_str(), 1);
+[[noreturn]] void RunChild(const DesktopConfig& config, const TestDisplay& display, int out) {
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("XAUTHORITY", display.Authority().c_str(), 1);
     std::string text;
     for (std::string fault : RunProgramOnDesktop(config)) {
         for (char& c : fault)
@@ -51,7 +54,7 @@ const DesktopConfig kDesktops[] = {
     _exit(0);
 }
 
-// Everything the child writes until it closes the pipe; "" past the deadline.
+// Everything the child writes until it closes the pipe; past the deadline, what came and a line saying so.
 std::string ReadAll(int fd, pid_t child) {
     std::string text;
     const auto deadline = Clock::now() + kRunDeadline;
@@ -65,7 +68,9 @@ std::string ReadAll(int fd, pid_t child) {
                    " s)\n";
         }
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return text + "(poll: " + std::strerror(errno) + ")\n";
+        if (ready <= 0) continue;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) return text;
         text.append(buffer, static_cast<size_t>(n));
@@ -87,7 +92,7 @@ TEST_P(RealDesktop, EveryWindowOpensWholeAndInView) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(fds[0]);
-        RunChild(config, display.Name(), fds[1]);
+        RunChild(config, display, fds[1]);
     }
     close(fds[1]);
     const std::string text = ReadAll(fds[0], child);
