@@ -12,9 +12,9 @@ const char* const kSetButton = "SpeedButton1";
 const char* const kQueryButton = "SpeedButton2";
 const char* const kSelectAllButton = "SpeedButton3";
 const char* const kClearAllButton = "SpeedButton4";
-// The page control lies close to the window's border, and a page's fields close to the page's frame, as
-// the terminal tools always had them: the style's margins on each of the three levels would cost a
-// crowded console the room it needs beside the output window on a small desktop.
+// The page control lies close to the window's border, and a page's fields close to the page's frame:
+// the style's margins at each of the three levels would cost a crowded console the room it needs beside
+// the output window on a small desktop at large fonts.
 constexpr int kFormMargin = 4;
 constexpr int kPageMargin = 6;
 

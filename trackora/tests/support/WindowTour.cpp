@@ -7,7 +7,6 @@
 
 #include "link/PublicData.h"
 #include "link/ReplyTable.h"
-#include "shell/WindowOpener.h"
 #include "tools/TestWindowData.h"
 
 namespace {
