@@ -14,6 +14,9 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: the box must show exactly what was typed, since that text decides the index.
     setCompleter(nullptr);
+    // Sized from its items as they are added, not when first shown: a window is measured before it is
+    // shown (its frame is made around it), and a page out of view would otherwise keep a box too narrow.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Picking the item already current after typing over it changes no index, only activates it.
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { itemIndex_ = index; });
     connect(this, &QComboBox::activated, this, [this](int index) { itemIndex_ = index; });

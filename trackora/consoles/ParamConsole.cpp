@@ -12,6 +12,11 @@ const char* const kSetButton = "SpeedButton1";
 const char* const kQueryButton = "SpeedButton2";
 const char* const kSelectAllButton = "SpeedButton3";
 const char* const kClearAllButton = "SpeedButton4";
+// The page control lies close to the window's border, and a page's fields close to the page's frame:
+// the style's margins at each of the three levels would cost a crowded console the room it needs beside
+// the output window on a small desktop at large fonts.
+constexpr int kFormMargin = 4;
+constexpr int kPageMargin = 6;
 
 // A page scrolls down when it is taller than the main window holds, but never sideways.
 QScrollArea* Scrolled(QWidget* page) {
@@ -28,6 +33,7 @@ QScrollArea* Scrolled(QWidget* page) {
 TParamConsole::TParamConsole(const ParamConsoleDecl& decl, QWidget* parent, ButtonActions actions)
     : TConsoleForm(decl.formName, QString::fromUtf8(decl.caption), parent, std::move(actions)), decl_(decl) {
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     // A lone page without a caption is the whole window; one with a caption sits in a page control.
     if (decl_.pages.size() == 1 && decl_.pages[0].params.caption.empty()) {
         auto* page = new QWidget(this);
@@ -79,6 +85,7 @@ void TParamConsole::AddSlotListButtons(QGridLayout* grid, int row, const SlotLis
 
 void TParamConsole::BuildPage(QWidget* page, const ConsolePage& decl, bool withButtons) {
     auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     BuildFields(page, column, decl);
     if (withButtons) {
         auto* buttons = new QGridLayout;

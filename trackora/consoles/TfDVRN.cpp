@@ -12,6 +12,7 @@
 #include "link/PublicData.h"
 #include "link/ReplyInputs.h"
 #include "link/ReplyTable.h"
+#include "platform/BorderIcons.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -65,7 +66,9 @@ TfDVRN::TfDVRN(QWidget* parent) : TParamConsole(Decl(), parent, Actions(this)) {
     SpeedButton2 = findChild<QPushButton*>(QStringLiteral("SpeedButton2"));
     Label16 = findChild<QLabel*>(QStringLiteral("Label16"));
     Memo1 = findChild<LogMemo*>(QStringLiteral("Memo1"));
-    layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: the pages set the size
+    // A fixed single border with only the system menu: the pages set the size.
+    SetBorderIcons(this, BorderIcons::SystemMenu);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimer1IntervalMs);

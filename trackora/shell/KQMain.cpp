@@ -94,8 +94,9 @@ constexpr PanelRow kPanels[] = {
 }  // namespace
 
 void InitApplication() {
+    // The application's name is also the name it displays (message box captions), but it is not set as
+    // a display name: the platform would then append it to every window title.
     QApplication::setApplicationName("Vantrel");
-    QApplication::setApplicationDisplayName("Vantrel");
 }
 
 TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
@@ -109,7 +110,7 @@ TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
     MdiClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiClient);
     RegisterAllWindows();
-    SetWindowHost(MdiClient);
+    SetWindowHost(MdiClient, [this](QSize reach) { MakeRoom(reach); });
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -198,7 +199,10 @@ void TfKQMain::Timer1Timer() {
         Timer1->setInterval(kTickMs);
         for (const char* form : {"TfComManage", "TfEquManage", "TfServer", "TfDVRN"}) OpenWindow(form);
         // The start-up windows are measured at the fonts in use, so the frame's own size may not hold them.
-        FitToDesktop();
+        QRect children;
+        for (const QMdiSubWindow* child : MdiClient->subWindowList())
+            if (child->isVisible()) children |= child->geometry();
+        MakeRoom(QSize(children.right() + 1, children.bottom() + 1));
     }
     StatusPanels[3]->setText(QString::fromUtf8("Datetime：") +
                              QString::fromStdString(DateTimeText(CurrentDateTime())));
@@ -212,23 +216,21 @@ void TfKQMain::UseDesktop(const QRect& available) {
 
 QRect TfKQMain::Desktop() const { return desktop_ ? *desktop_ : screen()->availableGeometry(); }
 
-void TfKQMain::FitToDesktop() {
-    QRect children;
-    for (const QMdiSubWindow* child : MdiClient->subWindowList())
-        if (child->isVisible()) children |= child->geometry();
+void TfKQMain::MakeRoom(QSize reach) {
+    // Before the window is shown its parts have no sizes yet to measure the room by; a maximised or full
+    // screen window has all the desktop gives.
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) return;
     const int border = 2 * MdiClient->frameWidth();
     const QSize around = size() - MdiClient->size() + QSize(border, border);  // menu, tool bar, status bar
     const QSize decoration = frameGeometry().size() - size();                 // title bar and border
     const QRect desktop = Desktop();
-    const QSize wanted = size()
-                             .expandedTo(QSize(children.right() + 1, children.bottom() + 1) + around)
-                             .boundedTo(desktop.size() - decoration);
-    resize(wanted);
+    const QSize wanted = size().expandedTo(reach + around).boundedTo(desktop.size() - decoration);
+    if (wanted != size()) resize(wanted);
     const QSize outer = wanted + decoration;
-    QPoint at = frameGeometry().topLeft();
-    at.setX(std::clamp(at.x(), desktop.left(), desktop.right() + 1 - outer.width()));
-    at.setY(std::clamp(at.y(), desktop.top(), desktop.bottom() + 1 - outer.height()));
-    move(at);
+    const QPoint was = frameGeometry().topLeft();
+    const QPoint at(std::clamp(was.x(), desktop.left(), desktop.right() + 1 - outer.width()),
+                    std::clamp(was.y(), desktop.top(), desktop.bottom() + 1 - outer.height()));
+    if (at != was) move(at);
 }
 
 void TfKQMain::OpenItem(const std::string& item) {

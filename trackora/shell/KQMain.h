@@ -80,9 +80,9 @@ class TfKQMain : public QMainWindow {
     // Performs the item's action: opens its window, if it has one.
     void OpenItem(const std::string& item);
     [[nodiscard]] QRect Desktop() const;
-    // Grows the window until every open child shows whole, as far as the desktop allows, and keeps
-    // the whole frame on the desktop.
-    void FitToDesktop();
+    // Grows the window until the MDI client shows `reach` (from its top left corner), as far as the
+    // desktop allows, and keeps the whole frame on the desktop.
+    void MakeRoom(QSize reach);
 
     std::optional<QRect> desktop_;
 };

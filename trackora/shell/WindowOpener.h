@@ -45,11 +45,22 @@ void RegisterWindow(const std::string& formName, W*& pointer, Placement placemen
                         [slot](QWidget* w) { *slot = static_cast<W*>(w); }});
 }
 
-// The MDI client that windows open in (the main window's); without one windows open on their own.
-void SetWindowHost(QMdiArea* host);
+// Grows the MDI client, as far as the desktop allows, until its visible area reaches `reach` (its width
+// and height from the area's top left corner).
+using MakeRoom = std::function<void(QSize reach)>;
+
+// The MDI client that windows open in (the main window's) and how to get more of it; without a client
+// windows open on their own.
+void SetWindowHost(QMdiArea* host, MakeRoom makeRoom = nullptr);
 
 // Opens the window of a registered form: brings an open one to the front, else creates it, stores it
-// in its global pointer and shows it; then places it by its class. nullptr for an unknown form.
+// in its global pointer and shows it; then places it by its class. In an MDI client a window opens
+// whole, at the size its layout gives it, and a closable one opens in view: at its place when it fits
+// there (the client growing for it as far as the desktop allows), else, a window that may be smaller
+// shrinks towards what its controls need, and what still does not fit is moved up and left just enough,
+// unless the client already scrolls to reach the windows it holds (a desktop too small for the
+// start-up windows): then it stays at its place, in reach of the scroll bars, rather than cover them.
+// nullptr for an unknown form.
 QWidget* OpenWindow(const std::string& formName);
 // The open window of a form (its global pointer), or nullptr.
 [[nodiscard]] QWidget* OpenedWindow(const std::string& formName);

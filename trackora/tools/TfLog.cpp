@@ -31,6 +31,7 @@ TfLog::TfLog(QWidget* parent) : TConsoleForm("TfLog", QString::fromUtf8("终端�
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // measured before it is shown
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems(
         {QString::fromUtf8("标准设备"), QString::fromUtf8("VIN码设备"), QString::fromUtf8("个人定位设备")});
