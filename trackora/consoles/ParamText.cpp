@@ -21,9 +21,9 @@ constexpr int kValueWidth = 120;
 // A wide composite wraps its parts after this many.
 constexpr int kWidePartsPerLine = 2;
 
-const ParamField* FindField(const std::vector<ParamPage>& pages, const std::string& ini) {
-    for (const auto& page : pages) {
-        for (const auto& field : page.fields) {
+const ParamField* FindField(const std::vector<const ParamPage*>& pages, const std::string& ini) {
+    for (const ParamPage* page : pages) {
+        for (const auto& field : page->fields) {
             if (field.ini == ini) return &field;
         }
     }
@@ -148,7 +148,7 @@ std::string JoinItems(const std::vector<std::string>& items) {
     return text;
 }
 
-void SaveParamFields(const QWidget* form, const std::vector<ParamPage>& pages,
+void SaveParamFields(const QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, TIniFile& ini) {
     for (const auto& name : order) {
         const ParamField* field = FindField(pages, name);
@@ -165,7 +165,7 @@ void SaveParamFields(const QWidget* form, const std::vector<ParamPage>& pages,
     }
 }
 
-void LoadParamFields(QWidget* form, const std::vector<ParamPage>& pages,
+void LoadParamFields(QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, const TIniFile& ini) {
     for (const auto& name : order) {
         const ParamField* field = FindField(pages, name);

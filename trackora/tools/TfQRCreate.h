@@ -21,7 +21,6 @@ class TQrPaintBox : public QWidget {
     void ShowMatrix(const QrModules& modules);
     // Adds one dark module at the matrix origin.
     void MarkOrigin();
-    [[nodiscard]] const std::optional<QrModules>& Matrix() const { return matrix_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
