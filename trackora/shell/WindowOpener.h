@@ -1,6 +1,6 @@
 // How every window of the program is opened: one instance per window class, kept in its global
 // pointer; a request for an open window brings it to the front; a window is placed by its placement
-// class; closing a window clears its pointer and its reply input methods before it is freed, so the
+// class; closing a window clears its pointer and its reply subscriptions before it is freed, so the
 // next request creates a new one and no reply reaches a window that is going away. A window freed by
 // other means (its owner going away) lets go of its pointer too: the opener alone writes the pointers,
 // the windows never do.

@@ -2,6 +2,7 @@
 
 #include "platform/TextCodec.h"
 #include "reply_test_util.h"
+#include "support/StandInSubscribers.h"
 
 namespace {
 
@@ -146,36 +147,30 @@ TEST(Replies83, AreaAlarmAndAlarmStates) {
 
 class Replies83Forwarding : public ::testing::Test {
   protected:
-    void TearDown() override {
-        for (const char* w : {"TfDebug", "TfQRCreate"}) ClearReplyInput(w);
-    }
+    StandInSubscribers windows;
 };
 
 TEST_F(Replies83Forwarding, DebugDataGoesToEachOpenWindowInOrder) {
     std::string calls;
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());  // both closed: nothing at all
-    SetReplyInput("TfQRCreate.QRDataInput", [&] { calls += "Q"; });
-    SetReplyInput("TfDebug.DebugDataInput", [&] { calls += "D"; });
+    windows.Subscribe(ReplyKind::QrCode, [&] { calls += "Q"; });
+    windows.Subscribe(ReplyKind::DebugData, [&] { calls += "D"; });
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());
     EXPECT_EQ(calls, "DQ");
 }
 
-TEST_F(Replies83Forwarding, RowsNameTheirWindows) {
+TEST_F(Replies83Forwarding, RowsNameTheirKinds) {
     RegisterAllReplyFamilies();
     const struct {
         uint16_t type;
-        const char* window;
-    } rows[] = {{0x831F, "TfAppEbike.gSensorStudyInfoInput"},
-                {0x8332, "TfAppEbike.IOTestAckDeal"},
-                {0x8384, "TfDVRN.TaiYaDataInput"},
-                {0x8387, "TfLog.LogCountInput"},
-                {0x8388, "TfLog.LogDataInput"},
-                {0x83A4, "TfMoni.BtDataInput"}};
+        ReplyKind kind;
+    } rows[] = {{0x831F, ReplyKind::GSensorStudy}, {0x8332, ReplyKind::WheelLevel},
+                {0x8384, ReplyKind::TyrePressure}, {0x8387, ReplyKind::LogCount},
+                {0x8388, ReplyKind::LogPage},      {0x83A4, ReplyKind::BtScan}};
     for (const auto& r : rows) {
         const ReplyRow* row = FindReplyRow(r.type);
         ASSERT_NE(row, nullptr) << std::hex << r.type;
-        ASSERT_NE(row->forwardTo, nullptr) << std::hex << r.type;
-        EXPECT_STREQ(row->forwardTo, r.window) << std::hex << r.type;
+        EXPECT_EQ(row->shows, r.kind) << std::hex << r.type;
     }
 }
 

@@ -131,11 +131,13 @@ TEST_F(Shell, ClosingAWindowForgetsItAndTheNextRequestMakesANewOne) {
     main->N17Click();
     ASSERT_NE(OpenedWindow("TfMoni"), nullptr);
     int calls = 0;
-    SetReplyInput("TfMoni.ObdDataInput", [&] { ++calls; });
+    SetReplySubscriber(ReplyKind::ObdData, static_cast<QObject*>(OpenedWindow("TfMoni")),
+                       [&](const TReplyRecord&, ReplyFields) { ++calls; });
     WindowFrame("TfMoni")->move(300, 200);
     ASSERT_TRUE(WindowFrame("TfMoni")->close());
     EXPECT_EQ(OpenedWindow("TfMoni"), nullptr) << "cleared at close, before the window is freed";
-    EXPECT_FALSE(ForwardReply("TfMoni.ObdDataInput")) << "no reply reaches a closed window";
+    EXPECT_FALSE(PublishReply(ReplyKind::ObdData, ReplyRecord, kNoFields))
+        << "no reply reaches a closed window";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     main->N17Click();
     ASSERT_NE(OpenedWindow("TfMoni"), nullptr);

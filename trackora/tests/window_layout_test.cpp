@@ -243,8 +243,10 @@ TEST_F(WindowLayout, EveryTextFitsItsSpaceInEveryWindow) {
              TypicalNetStatus();
              QMetaObject::invokeMethod(OpenedWindow("TfNetTest"), "NetDataInput");
          }},
-        {"GPS3", "TfQ7GpsMoni", [](QWidget*) { EXPECT_TRUE(ForwardReply("TfQ7GpsMoni.GpsDataInput")); }},
-        {"N14", "TfDisTest", [](QWidget*) { EXPECT_TRUE(ForwardReply("TfDisTest.DisDataInput")); }},
+        {"GPS3", "TfQ7GpsMoni",
+         [](QWidget*) { EXPECT_TRUE(PublishReply(ReplyKind::GpsStatus, ReplyRecord, kGpsFixSet)); }},
+        {"N14", "TfDisTest",
+         [](QWidget*) { EXPECT_TRUE(PublishReply(ReplyKind::Distance, ReplyRecord, kNoFields)); }},
         {"gSensor1", "TfgSensorData", nullptr},
         {"N25", "TfQRCreate", nullptr},
         {"LOG1", "TfLog", nullptr},
