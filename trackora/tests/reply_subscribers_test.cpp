@@ -147,7 +147,7 @@ TEST_F(ReplySubscribers, EveryPublishedReplyReachesItsOpenWindowAndNothingOnceIt
 
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.type);
-        (main->*c.open)();
+        std::invoke(c.open, main);
         QPointer<QWidget> window = c.pointer();
         ASSERT_FALSE(window.isNull());
         if (c.prepare) c.prepare();
