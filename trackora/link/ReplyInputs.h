@@ -30,8 +30,8 @@ void SubscribeReply(W* window, ReplyKind kind, void (W::*show)(const TReplyRecor
     reply_inputs_detail::UnsubscribeWhenDestroyed(window);
 }
 
-// A member without parameters reads the shared records itself (ReplyRecord, SysRunInfo, GpsInfoManage),
-// which hold the reply being dispatched when it is called.
+// A member without parameters reads the shared records itself: ReplyRecord, which is what the output
+// window dispatches, and what the decoder wrote into SysRunInfo or GpsInfoManage.
 template <class W>
 void SubscribeReply(W* window, ReplyKind kind, void (W::*show)()) {
     SetReplySubscriber(kind, reply_inputs_detail::OwnerOf(window),
