@@ -99,9 +99,9 @@ TfAppEbike::TfAppEbike(QWidget* parent) : TParamConsole(Decl(), parent, Actions(
         {PlainMessage(QString::fromUtf8("请输入正确的长度15位")), "终端IMEI设置成功", "终端IMEI读取成功："},
         gImeiMode, [this] { return EditText(this, ebike::kImeiEdit); }, this);
 
-    AddReplyInput(this, "gSensorStudyInfoInput", &TfAppEbike::gSensorStudyInfoInput);
-    AddReplyInput(this, "IOTestAckDeal", &TfAppEbike::IOTestAckDeal);
-    AddReplyInput(this, "MoniDataInput", &TfAppEbike::MoniDataInput);
+    SubscribeReply(this, ReplyKind::GSensorStudy, &TfAppEbike::gSensorStudyInfoInput);
+    SubscribeReply(this, ReplyKind::WheelLevel, &TfAppEbike::IOTestAckDeal);
+    SubscribeReply(this, ReplyKind::McuMonitor, &TfAppEbike::MoniDataInput);
 }
 
 TfAppEbike::~TfAppEbike() { FormClose(); }

@@ -147,7 +147,7 @@ TfBrel::TfBrel(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kMonitorIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &TfBrel::Timer1Timer);
-    AddReplyInput(this, "RFMoniInput", &TfBrel::RFMoniInput);
+    SubscribeReply(this, ReplyKind::RfMonitor, &TfBrel::RFMoniInput);
 }
 
 void TfBrel::Timer1Timer() { (void)SendRequest({static_cast<uint16_t>(kParamQueryCmd), kMonitorQuery}); }

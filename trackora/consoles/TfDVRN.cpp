@@ -55,7 +55,7 @@ TfDVRN::TfDVRN(QWidget* parent) : TParamConsole(Decl(), parent, Actions(this)) {
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimer1IntervalMs);
     MakeImeiFlow();
-    AddReplyInput(this, "TaiYaDataInput", &TfDVRN::TaiYaDataInput);
+    SubscribeReply(this, ReplyKind::TyrePressure, &TfDVRN::TaiYaDataInput);
     FormCreate();
 }
 

@@ -220,6 +220,7 @@ TfComManage::TfComManage(QWidget* parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &TfComManage::Timer1Timer);
 
     SetLamp(false);
+    // The one window that writes its own pointer: it names the line port, for exactly the port's life.
     fComManage = this;
     SetLinePort(this);
     FormCreate();

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <string_view>
 
 #include "link/PublicData.h"
 #include "platform/Clock.h"
@@ -30,6 +31,8 @@ struct MenuRow {
     const char* menu;  // the item's menu; nullptr for a menu of the bar
     const char* form;  // the window it opens; nullptr for none
     bool shown;        // in the normal layout
+    // What an item without a window does; nullptr for nothing.
+    void (TfKQMain::*run)() = nullptr;
 };
 
 constexpr MenuRow kMenu[] = {
@@ -37,7 +40,7 @@ constexpr MenuRow kMenu[] = {
     {"N8", "Com Manage", "N1", "TfComManage", true},
     {"N9", "Euq Manage", "N1", "TfEquManage", true},
     {"N10", "Server Params", "N1", "TfServer", true},
-    {"N11", "Exit", "N1", nullptr, true},
+    {"N11", "Exit", "N1", nullptr, true, &TfKQMain::N11Click},
     {"N2", "Equ", nullptr, nullptr, true},
     {"N12", "电瓶车终端(通用)", "N2", "TfAppEbike", false},
     {"N6408081", "640终端", "N2", "Tf640Manage", false},
@@ -125,7 +128,6 @@ TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
 TfKQMain::~TfKQMain() {
     Timer1->stop();
     CloseAllWindows();
-    if (fKQMain == this) fKQMain = nullptr;
 }
 
 void TfKQMain::BuildMenu() {
@@ -145,9 +147,10 @@ void TfKQMain::BuildMenu() {
         QAction* action = menus.at(row.menu)->addAction(QString::fromUtf8(row.caption));
         action->setObjectName(row.item);
         action->setVisible(shown);
-        const QByteArray handler = QByteArray(row.item) + "Click";
-        connect(action, &QAction::triggered, this,
-                [this, handler] { QMetaObject::invokeMethod(this, handler); });
+        if (row.form != nullptr)
+            connect(action, &QAction::triggered, this, [form = row.form] { OpenWindow(form); });
+        else if (row.run != nullptr)
+            connect(action, &QAction::triggered, this, row.run);
     }
 }
 
@@ -162,8 +165,8 @@ void TfKQMain::BuildToolBar() {
         button->setText(kButtons[i].caption);
         Panel1->addWidget(button);
         SpeedButtons[i] = button;
-        connect(button, &QToolButton::clicked, this,
-                [this, handler = name + "Click"] { QMetaObject::invokeMethod(this, handler); });
+        if (const char* form = kButtons[i].form)
+            connect(button, &QToolButton::clicked, this, [form] { OpenWindow(form); });
     }
 }
 
@@ -233,14 +236,25 @@ void TfKQMain::MakeRoom(QSize reach) {
     if (at != was) move(at);
 }
 
-void TfKQMain::OpenItem(const std::string& item) {
+namespace {
+
+// The window of a menu item, found while the program is compiled: an item the menu does not have does
+// not build.
+consteval const char* MenuForm(std::string_view item) {
     for (const MenuRow& row : kMenu)
-        if (item == row.item && row.form != nullptr) OpenWindow(row.form);
+        if (item == row.item) return row.form;
+    throw "no such menu item";
 }
 
-// One handler per item of the menu; each performs its row.
+void OpenFormOf(const char* form) {
+    if (form != nullptr) OpenWindow(form);
+}
+
+}  // namespace
+
+// One slot per item of the menu, doing what its action does.
 #define TRACKORA_MENU_HANDLER(name) \
-    void TfKQMain::name##Click() { OpenItem(#name); }
+    void TfKQMain::name##Click() { OpenFormOf(MenuForm(#name)); }
 TRACKORA_MENU_HANDLER(N8)
 TRACKORA_MENU_HANDLER(N9)
 TRACKORA_MENU_HANDLER(N10)
@@ -275,12 +289,12 @@ TRACKORA_MENU_HANDLER(N20)
 // "Exit" closes the program: an exit item that does nothing leaves the user no way out from the menu.
 void TfKQMain::N11Click() { close(); }
 
-// The tool bar's buttons open the windows of their rows.
-void TfKQMain::SpeedButton1Click() { OpenWindow(kButtons[0].form); }
-void TfKQMain::SpeedButton2Click() { OpenWindow(kButtons[1].form); }
-void TfKQMain::SpeedButton3Click() { OpenWindow(kButtons[2].form); }
-void TfKQMain::SpeedButton4Click() { OpenWindow(kButtons[3].form); }
-void TfKQMain::SpeedButton5Click() { OpenWindow(kButtons[4].form); }
-void TfKQMain::SpeedButton6Click() { OpenWindow(kButtons[5].form); }
-void TfKQMain::SpeedButton7Click() {}
-void TfKQMain::SpeedButton8Click() { OpenWindow(kButtons[7].form); }
+// One slot per button of the tool bar, doing what its click does.
+void TfKQMain::SpeedButton1Click() { OpenFormOf(kButtons[0].form); }
+void TfKQMain::SpeedButton2Click() { OpenFormOf(kButtons[1].form); }
+void TfKQMain::SpeedButton3Click() { OpenFormOf(kButtons[2].form); }
+void TfKQMain::SpeedButton4Click() { OpenFormOf(kButtons[3].form); }
+void TfKQMain::SpeedButton5Click() { OpenFormOf(kButtons[4].form); }
+void TfKQMain::SpeedButton6Click() { OpenFormOf(kButtons[5].form); }
+void TfKQMain::SpeedButton7Click() { OpenFormOf(kButtons[6].form); }
+void TfKQMain::SpeedButton8Click() { OpenFormOf(kButtons[7].form); }

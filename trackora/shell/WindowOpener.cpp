@@ -31,12 +31,12 @@ Registry& Windows() {
     return registry;
 }
 
-// Clears the form's global pointer and input methods when `window` is still the one it holds.
+// Clears the form's global pointer and reply subscriptions when `window` is still the one it holds.
 void Forget(const std::string& formName, QWidget* window) {
     auto it = Windows().kinds.find(formName);
     if (it == Windows().kinds.end() || it->second.current() != window) return;
     it->second.store(nullptr);
-    ClearReplyInput(formName);
+    UnsubscribeReplies(static_cast<const QObject*>(window));
 }
 
 // The frame of an MDI child: a closable window forgets itself as soon as its close is accepted and is

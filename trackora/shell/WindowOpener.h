@@ -1,9 +1,14 @@
 // How every window of the program is opened: one instance per window class, kept in its global
 // pointer; a request for an open window brings it to the front; a window is placed by its placement
-// class; closing a window clears its pointer and its reply input methods before it is freed, so the
+// class; closing a window clears its pointer and its reply subscriptions before it is freed, so the
 // next request creates a new one and no reply reaches a window that is going away. A window freed by
-// other means (its owner going away) lets go of its pointer too: the opener alone writes the pointers,
-// the windows never do.
+// other means (its owner going away) lets go of its pointer too.
+//
+// The opener alone writes the pointers of the windows it opens, with one exception: the port manager
+// sets fComManage when it is made and clears it when it is freed, because it is the program's line
+// port (SetLinePort) for exactly that life, whoever makes it (the opener at the first tick, or a test
+// that makes one on its own), and its pointer must never name a window that is not the line port. The
+// main window is not opened here: the program block (main.cpp) writes fKQMain.
 //
 // Each window class is registered once (the catalog, WindowCatalog.h: one line per class) with its form
 // name, global pointer and placement class; the main window registers the catalog when it is made, and

@@ -9,6 +9,7 @@
 #include "link/LogMemo.h"
 #include "platform/TextCodec.h"
 #include "reply_test_util.h"
+#include "support/StandInSubscribers.h"
 #include "tool_fixture.h"
 #include "tools/TfLog.h"
 #include "tools/TfMoni.h"
@@ -156,16 +157,14 @@ TEST(Replies83, AreaAlarmAndAlarmStates) {
 
 class Replies83Forwarding : public ::testing::Test {
   protected:
-    void TearDown() override {
-        for (const char* w : {"TfDebug", "TfQRCreate"}) ClearReplyInput(w);
-    }
+    StandInSubscribers windows;
 };
 
 TEST_F(Replies83Forwarding, DebugDataGoesToEachOpenWindowInOrder) {
     std::string calls;
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());  // both closed: nothing at all
-    SetReplyInput("TfQRCreate.QRDataInput", [&] { calls += "Q"; });
-    SetReplyInput("TfDebug.DebugDataInput", [&] { calls += "D"; });
+    windows.Subscribe(ReplyKind::QrCode, [&] { calls += "Q"; });
+    windows.Subscribe(ReplyKind::DebugData, [&] { calls += "D"; });
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());
     EXPECT_EQ(calls, "DQ");
 }

@@ -60,7 +60,7 @@ TfNetTest::TfNetTest(QWidget* parent)
     TReplyRecord empty;  // the labels start as an answer without cells shows them
     ApplyLabels(this, NetStatusLabels(empty, {}));
 
-    AddReplyInput(this, "NetDataInput", &TfNetTest::NetDataInput);
+    SubscribeReply(this, ReplyKind::NetStatus, &TfNetTest::NetDataInput);
 }
 
 void TfNetTest::FormClose() { Timer1->stop(); }
@@ -68,6 +68,6 @@ void TfNetTest::FormClose() { Timer1->stop(); }
 // The request leaves whether or not the port is open; the link drops it while the port is closed.
 void TfNetTest::Timer1Timer() { (void)SendRequest({kNetStatusCmd, {}}); }
 
-void TfNetTest::NetDataInput() {
-    ApplyLabels(this, NetStatusLabels(ReplyRecord, ClockText(QStringLiteral("MM-dd hh:mm:ss"))));
+void TfNetTest::NetDataInput(const TReplyRecord& reply, ReplyFields) {
+    ApplyLabels(this, NetStatusLabels(reply, ClockText(QStringLiteral("MM-dd hh:mm:ss"))));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "link/PublicData.h"
+#include "link/ReplySubscribers.h"
 #include "link/ReplyTable.h"
 #include "tools/TestWindowData.h"
 
@@ -44,10 +45,11 @@ std::function<void(QWidget*, Faults&)> Click(const char* button, const char* inp
     };
 }
 
-// Hands the reply record to a window's input method through the reply table.
-std::function<void(QWidget*, Faults&)> Forward(const char* input) {
-    return [input](QWidget*, Faults& faults) {
-        if (!ForwardReply(input)) faults.push_back(std::string("no reply input ") + input);
+// Hands the reply record to the window subscribed to its kind, as the dispatcher does.
+std::function<void(QWidget*, Faults&)> Publish(ReplyKind kind, const char* legend, ReplyFields set) {
+    return [kind, legend, set](QWidget*, Faults& faults) {
+        if (!PublishReply(kind, ReplyRecord, set))
+            faults.push_back(std::string("no subscriber of ") + legend);
     };
 }
 
@@ -90,8 +92,8 @@ const std::vector<TourStop>& CatalogTour() {
              TypicalNetStatus();
              Call(window, "NetDataInput", faults);
          }},
-        {"GPS3", "TfQ7GpsMoni", Forward("TfQ7GpsMoni.GpsDataInput")},
-        {"N14", "TfDisTest", Forward("TfDisTest.DisDataInput")},
+        {"GPS3", "TfQ7GpsMoni", Publish(ReplyKind::GpsStatus, "the GPS status", kGpsFixSet)},
+        {"N14", "TfDisTest", Publish(ReplyKind::Distance, "the distance", kNoFields)},
         {"gSensor1", "TfgSensorData", nullptr},
         {"N25", "TfQRCreate", nullptr},
         {"LOG1", "TfLog", nullptr},
