@@ -40,16 +40,25 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"
 fi
 shot="$root/build/trackora-screenshot.png"
-echo "no display: running under Xvfb for 5 seconds"
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  "$1" "${@:3}" & pid=$!
+rm -f "$shot"
+echo "no display: running under Xvfb (1366x768) with openbox for 5 seconds"
+# xvfb-run picks a free display and gives the server a cookie of its own; the window manager runs first,
+# since the program's first look depends on the frame it puts around the main window.
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
+  openbox --sm-disable >/dev/null 2>&1 & wm=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  QT_QPA_PLATFORM=xcb "$1" "${@:3}" & pid=$!
   sleep 5
   if kill -0 $pid 2>/dev/null; then
     xwd -root -silent | convert xwd:- "$2"
     kill $pid; wait $pid 2>/dev/null || true
   else
     wait $pid
-  fi' _ "$exe" "$shot" "$@"
+  fi
+  kill $wm 2>/dev/null || true' _ "$exe" "$shot" "$@"
 if [ -f "$shot" ]; then
   echo "screenshot of the main window: $shot"
 else

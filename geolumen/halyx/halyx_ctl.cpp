@@ -492,7 +492,7 @@ void halyx_ctl_reset() {
     for (HalyxMuxInstance& inst : s.instances) {
         {
             std::lock_guard lock(inst.receive_lock);
-            for (auto& list : inst.client_ids) list.clear();
+            for (auto& list : inst.client_ids) ReleaseAll(list);
         }
         std::lock_guard lock(inst.pending_lock);
         inst.pending.clear();
@@ -500,7 +500,7 @@ void halyx_ctl_reset() {
     }
     {
         std::lock_guard lock(s.owner_lock);
-        s.owners.clear();
+        ReleaseAll(s.owners);
     }
     s.location_client_id = 0;
 }

@@ -131,7 +131,7 @@ void halyx_mux_stop() {
     halyx_ctl_reset();
     std::lock_guard lock(s.port_lock);
     s.bound = false;
-    s.bound_buffer.clear();
+    ReleaseAll(s.bound_buffer);
     s.current_buffer = nullptr;
 }
 

@@ -73,4 +73,11 @@ struct HalyxMuxState {
 
 [[nodiscard]] HalyxMuxState& HalyxMux();
 
+// Empties a list of the state and gives its memory back. The state is never destroyed, so what a list
+// still holds when the library is unloaded would be lost for good, once for every load.
+template <class T>
+void ReleaseAll(std::vector<T>& list) {
+    std::vector<T>().swap(list);
+}
+
 }  // namespace geolumen

@@ -1,6 +1,7 @@
 // geolumen-client: one sensor client of a running geolumen-host. Connects, asks for the report interval,
 // accuracy and NMEA sentences it was given, subscribes, and prints every event as one JSON line on
 // stdout. Everything else (errors) goes to stderr.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "host/command_line.h"
 #include "host/run_dir.h"
 #include "host/sensor_client.h"
+#include "host/stop_signals.h"
 #include "platform/driver_host.h"
 #include "sensor/sensor_keys.h"
 
@@ -27,6 +29,8 @@ enum ExitCode : int {
     kExitUsage = 2,
     kExitConnect = 3,
     kExitRefused = 4,
+    // The radio tool's code for the same: the host did not answer within --timeout.
+    kExitTimeout = 6,
 };
 
 int Fail(int code, const std::string& message) {
@@ -42,8 +46,11 @@ void Print(const std::string& line) {
 
 class Session {
   public:
-    Session(SensorClient& client, const ClientOptions& options) : client_(client), options_(options) {
-        if (options.seconds)
+    // `timeout`, when given, is the deadline of a bounded exchange (--properties): reaching it is a
+    // failure. Otherwise --seconds, when given, ends the session in order.
+    Session(SensorClient& client, const ClientOptions& options, SensorClient::Deadline timeout)
+        : client_(client), options_(options), deadline_(timeout), bounded_(timeout.has_value()) {
+        if (!bounded_ && options.seconds)
             deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(*options.seconds);
     }
 
@@ -53,12 +60,13 @@ class Session {
              std::vector<uint8_t>* reply) {
         uint32_t id = 0;
         const int sent = client_.Send(type, body, &id);
+        if (sent == -EAGAIN && bounded_) return TimedOut();
         // A host that turned the connection away wrote why before it closed; that is still to be read.
         if (sent != 0 && sent != -EPIPE && sent != -ECONNRESET) return Lost(sent);
         for (;;) {
             ReceivedMessage message;
             const int got = client_.Receive(message, deadline_);
-            if (got == 0) return kExitOk;
+            if (got == 0) return bounded_ ? TimedOut() : kExitOk;
             if (got < 0) return Lost(sent != 0 ? sent : got);
             if (message.type == MessageType::kReply && message.requestId == id) {
                 MessageReader reader(message.body);
@@ -115,6 +123,11 @@ class Session {
         return -1;
     }
 
+    int TimedOut() {
+        return Fail(kExitTimeout,
+                    "the host did not answer within " + std::to_string(options_.timeoutSeconds) + " s");
+    }
+
     int Lost(int status) {
         if (status == -ECONNRESET || status == -EPIPE)
             return Fail(kExitClosed, "the host closed the connection");
@@ -125,6 +138,7 @@ class Session {
     SensorClient& client_;
     const ClientOptions& options_;
     SensorClient::Deadline deadline_;
+    const bool bounded_;
     uint64_t dataEvents_ = 0;
 };
 
@@ -141,23 +155,58 @@ int CheckRefusals(const std::vector<uint8_t>& reply) {
     return -1;
 }
 
-int Run(const ClientOptions& options) {
-    const auto socket = SensorSocketPath(ResolveRunDir(options.runDir), options.socket);
+// One connect through the socket's checked folder: 0, or -errno (-ENOENT also for a missing folder), with
+// `refusal` set when the folder is not one to trust.
+int ConnectOnce(SensorClient& client, const std::filesystem::path& socket, SensorClient::Deadline deadline,
+                std::string* refusal) {
     // Only a folder of our own user or root holds a host to believe: in anyone else's, that user could
-    // stand in for the host. A missing folder means no host, which the connect below reports.
+    // stand in for the host.
     const CheckedFolder folder = OpenSocketFolder(socket);
-    if (!folder.Valid() && folder.error != -ENOENT) return Fail(kExitConnect, folder.text);
+    if (!folder.Valid()) {
+        if (folder.error != -ENOENT) *refusal = folder.text;
+        return folder.error ? folder.error : -EBADF;
+    }
     // Through the checked folder's descriptor alone: the socket's path, looked up again, could lead into a
     // folder someone made since.
-    SensorClient client;
-    if (const int status =
-            folder.Valid() ? client.Connect(folder.fd.Get(), socket.filename().string()) : -ENOENT;
-        status != 0) {
+    return client.Connect(folder.fd.Get(), socket.filename().string(), deadline);
+}
+
+// Connects to the host; with --wait, looks again with growing rests while there is no socket or nobody
+// listens yet (a host on its way up). -1 when connected, with `*timeout` the deadline of a bounded
+// exchange (--properties); else the exit code.
+int Connect(SensorClient& client, const ClientOptions& options, const std::filesystem::path& socket,
+            SensorClient::Deadline* timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(options.waitSeconds);
+    BackOff backOff;
+    for (;;) {
+        if (options.properties) *timeout = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+        std::string refusal;
+        const int status = ConnectOnce(client, socket, *timeout, &refusal);
+        if (status == 0) return -1;
+        if (!refusal.empty()) return Fail(kExitConnect, refusal);
+        const auto now = Clock::now();
+        if ((status == -ENOENT || status == -ECONNREFUSED) && now < until) {
+            // The stop signals keep their default here: Ctrl-C ends the wait with the program.
+            (void)WaitReadyOrStop(-1, std::min(now + backOff.Next(), until));
+            continue;
+        }
         if (status == -ENOENT) return Fail(kExitConnect, "no sensor socket at " + socket.string());
         if (status == -ECONNREFUSED) return Fail(kExitConnect, "connection refused at " + socket.string());
+        if (status == -ETIMEDOUT && options.properties) {
+            return Fail(kExitTimeout,
+                        "the host did not answer within " + std::to_string(options.timeoutSeconds) + " s");
+        }
         return Fail(kExitConnect, "cannot connect to " + socket.string() + ": " + std::strerror(-status));
     }
-    Session session(client, options);
+}
+
+int Run(const ClientOptions& options) {
+    const auto socket = SensorSocketPath(ResolveRunDir(options.runDir), options.socket);
+    SensorClient client;
+    SensorClient::Deadline timeout;
+    if (const int code = Connect(client, options, socket, &timeout); code >= 0) return code;
+    Session session(client, options, timeout);
     HRESULT hr = S_OK;
     std::vector<uint8_t> reply;
     if (const int stop = session.Call(MessageType::kConnect, nullptr, &hr, nullptr); stop >= 0) return stop;

@@ -17,6 +17,8 @@ struct ClientOptions {
     std::optional<uint64_t> count;     // exit after this many data events
     std::optional<uint32_t> seconds;   // exit after this long
     bool properties = false;           // print the properties and exit
+    uint32_t timeoutSeconds = 10;      // how long --properties waits for the host, all told
+    uint32_t waitSeconds = 0;          // how long to wait for a host to appear first
     bool help = false;
     bool version = false;
 };

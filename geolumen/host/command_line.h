@@ -6,6 +6,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -20,6 +21,10 @@
 namespace geolumen::host {
 
 inline constexpr int kCommandLineUsageExit = 2;
+
+// The longest a tool waits for a host, for it to appear (--wait) or to answer (--timeout): an hour is no
+// longer a wait but a hang.
+inline constexpr uint32_t kMaxToolWaitSeconds = 3600;
 
 template <class Options>
 struct OptionRow {
@@ -53,6 +58,18 @@ bool SetSwitch(Options& options, std::string_view) {
     options.*flag = true;
     return true;
 }
+
+// The options of a tool that waits for its host: --wait S for it to appear, --timeout S for its answers,
+// stored in the options' waitSeconds and timeoutSeconds. A bound of 0 would leave no time for any answer.
+template <class Options>
+inline constexpr OptionRow<Options> kWaitOption = {
+    "--wait", "0 to 3600 seconds",
+    [](Options& o, std::string_view v) { return ParseInRange(v, 0u, kMaxToolWaitSeconds, o.waitSeconds); }};
+template <class Options>
+inline constexpr OptionRow<Options> kTimeoutOption = {
+    "--timeout", "1 to 3600 seconds", [](Options& o, std::string_view v) {
+        return ParseInRange(v, 1u, kMaxToolWaitSeconds, o.timeoutSeconds);
+    }};
 
 // The stored value of a path or name option, which must not be empty.
 [[nodiscard]] inline bool StoreNonEmpty(std::string& target, std::string_view value) {

@@ -5,24 +5,19 @@
 namespace geolumen::host {
 namespace {
 
-// A switch that takes longer than an hour is not coming.
-constexpr uint32_t kMaxTimeoutSeconds = 3600;
-
 const OptionRow<RadioOptions> kRadioOptions[] = {
     {"--library", "a path", [](RadioOptions& o, std::string_view v) { return StoreNonEmpty(o.library, v); }},
     {"--run-dir", "a directory",
      [](RadioOptions& o, std::string_view v) { return StoreNonEmpty(o.runDir, v); }},
-    {"--timeout", "0 to 3600 seconds",
-     [](RadioOptions& o, std::string_view v) {
-         return ParseInRange(v, 0u, kMaxTimeoutSeconds, o.timeoutSeconds);
-     }},
+    kTimeoutOption<RadioOptions>,
+    kWaitOption<RadioOptions>,
 };
 
 }  // namespace
 
 const char* RadioUsage() {
-    return "usage: geolumen-radio [--run-dir DIR] [--timeout S] [--library PATH] [--help] [--version] "
-           "COMMAND\n"
+    return "usage: geolumen-radio [--run-dir DIR] [--wait S] [--timeout S] [--library PATH] [--help] "
+           "[--version] COMMAND\n"
            "commands:\n"
            "  list             the radios and their states\n"
            "  get              the GNSS radio's state and previous state\n"
@@ -31,8 +26,14 @@ const char* RadioUsage() {
            "  watch            print every radio change until Ctrl-C\n"
            "Talks to a running geolumen-host through its device interface in the run directory\n"
            "(--run-dir, else GEOLUMEN_RUN_DIR, else $XDG_RUNTIME_DIR/geolumen, else /run/geolumen).\n"
-           "A switch that outlasts --timeout (0 to 3600 s, default 10) is reported, and the tool still\n"
-           "waits for it to be carried out before it ends.\n";
+           "--wait S first waits up to S seconds (0 to 3600, default 0) for a host to answer there.\n"
+           "--timeout S (1 to 3600, default 10) bounds every command's waits for the host, a switch\n"
+           "included; watch waits that long for each reading before it says so.\n"
+           "Exit codes: 0 done, 2 bad options, 3 the library, 4 no host or device, 5 the switch was "
+           "refused,\n"
+           "6 no answer within --timeout, 7 the device went away before it answered the switch;\n"
+           "SIGINT, SIGTERM and SIGHUP end a command at once, as the signal (130, 143, 129 in a shell),\n"
+           "and end watch with 0.\n";
 }
 
 std::optional<RadioOptions> ParseRadioOptions(const std::vector<std::string>& args,

@@ -14,7 +14,8 @@ struct RadioOptions {
     std::string runDir;   // empty: found as the host finds it
     RadioCommand command = RadioCommand::kList;
     bool on = false;               // set and system: switch on (true) or off
-    uint32_t timeoutSeconds = 10;  // how long a switch may take
+    uint32_t timeoutSeconds = 10;  // how long a command waits for the host, all told
+    uint32_t waitSeconds = 0;      // how long to wait for a host to appear first
     bool help = false;
     bool version = false;
 };

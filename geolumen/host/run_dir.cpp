@@ -61,21 +61,35 @@ std::string GroupReachProblem(const CheckedFolder& run, gid_t group, const std::
     return {};
 }
 
+namespace {
+
+// A host's folder the user may not enter: the usual cause is a host that lets one group in and a user not
+// (yet) in it, so the refusal names the group of `dir`, the run directory the host made for that group.
+void NameTheHostsGroup(CheckedFolder& folder, const std::filesystem::path& dir) {
+    struct stat st {};
+    if (folder.error != -EACCES || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    std::vector<char> buffer(16 * 1024);
+    group entry{};
+    group* found = nullptr;
+    const std::string name =
+        ::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+            ? std::string(found->gr_name)
+            : std::to_string(st.st_gid);
+    folder.text += " (the host lets in the members of group " + name + ")";
+}
+
+}  // namespace
+
 CheckedFolder OpenSocketFolder(const std::filesystem::path& socket) {
     const std::filesystem::path dir = socket.has_parent_path() ? socket.parent_path() : ".";
     CheckedFolder folder = OpenCheckedFolder(dir, ClientRunDirRules());
-    struct stat st {};
-    if (folder.error == -EACCES && ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        // The usual cause: a host that lets one group in, and a user not (yet) in it.
-        std::vector<char> buffer(16 * 1024);
-        group entry{};
-        group* found = nullptr;
-        const std::string name =
-            ::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
-                ? std::string(found->gr_name)
-                : std::to_string(st.st_gid);
-        folder.text += " (the host lets in the members of group " + name + ")";
-    }
+    NameTheHostsGroup(folder, dir);
+    return folder;
+}
+
+CheckedFolder OpenInterfaceFolder(const std::filesystem::path& runDir, const GUID& interfaceClass) {
+    CheckedFolder folder = OpenDeviceInterfaceClassFolder(runDir, interfaceClass);
+    NameTheHostsGroup(folder, runDir);
     return folder;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/guid.h"
 #include "platform/secure_files.h"
 
 namespace geolumen::host {
@@ -47,5 +48,10 @@ using EnvLookup = std::function<const char*(const char* name)>;
 // The folder of a host's socket, as a client checks it before connecting: it must be no link, belong to
 // the client's own user or root, and be writable by nobody else. -ENOENT when it does not exist.
 [[nodiscard]] CheckedFolder OpenSocketFolder(const std::filesystem::path& socket);
+
+// The folder of a host's device interfaces of one class under the run directory, checked the same way
+// at every step down from the run directory, with the same refusal texts.
+[[nodiscard]] CheckedFolder OpenInterfaceFolder(const std::filesystem::path& runDir,
+                                                const GUID& interfaceClass);
 
 }  // namespace geolumen::host

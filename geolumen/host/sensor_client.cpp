@@ -2,9 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,14 +16,26 @@ namespace geolumen::host {
 
 SensorClient::~SensorClient() { Close(); }
 
-int SensorClient::Connect(const std::filesystem::path& socket) {
-    Close();
-    return Adopt(ConnectUnixSocket(socket).Release());
+namespace {
+
+// What is left of a deadline, as a socket bound (zero: none); an expired deadline still bounds.
+[[nodiscard]] std::chrono::microseconds BoundOf(SensorClient::Deadline deadline) {
+    if (!deadline) return std::chrono::microseconds::zero();
+    return std::max(
+        std::chrono::duration_cast<std::chrono::microseconds>(*deadline - std::chrono::steady_clock::now()),
+        std::chrono::microseconds(1));
 }
 
-int SensorClient::Connect(int folder, std::string_view name) {
+}  // namespace
+
+int SensorClient::Connect(const std::filesystem::path& socket, Deadline deadline) {
     Close();
-    return Adopt(ConnectInFolder(folder, name).Release());
+    return Adopt(ConnectUnixSocket(socket, BoundOf(deadline)).Release());
+}
+
+int SensorClient::Connect(int folder, std::string_view name, Deadline deadline) {
+    Close();
+    return Adopt(ConnectInFolder(folder, name, BoundOf(deadline)).Release());
 }
 
 int SensorClient::Adopt(int fd) {

@@ -29,10 +29,12 @@ class SensorClient {
     SensorClient(const SensorClient&) = delete;
     SensorClient& operator=(const SensorClient&) = delete;
 
-    // 0, or -errno of socket or connect (-ENOENT: no socket there; -ECONNREFUSED: nobody listens).
-    [[nodiscard]] int Connect(const std::filesystem::path& socket);
+    // 0, or -errno of socket or connect (-ENOENT: no socket there; -ECONNREFUSED: nobody listens;
+    // -ETIMEDOUT: a host that takes no connection, stopped with its queue full, made the connect outlast
+    // `deadline`, which also bounds every later send).
+    [[nodiscard]] int Connect(const std::filesystem::path& socket, Deadline deadline = std::nullopt);
     // The same for the socket `name` in the folder open as `folder`, connected through the descriptor.
-    [[nodiscard]] int Connect(int folder, std::string_view name);
+    [[nodiscard]] int Connect(int folder, std::string_view name, Deadline deadline = std::nullopt);
     void Close();
 
     // Sends one request whose body `body` writes (may be empty); its request id in `*id`. 0 or -errno.

@@ -1,10 +1,15 @@
 #include "host/stop_signals.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
+
+#include "platform/unix_socket.h"
 
 namespace geolumen::host {
 
@@ -42,6 +47,43 @@ bool WaitForStop(std::optional<uint32_t> ms) {
         if (errno == EAGAIN) return false;  // the time is up
         // EINTR: another signal interrupted the wait; wait for what is left.
     }
+}
+
+WaitOutcome WaitReadyOrStop(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const sigset_t set = StopSignals();
+    // Without a signal descriptor (out of descriptors) the wait still ends at the deadline or at `fd`; the
+    // stop signal then waits in the mask for the next look.
+    const UnixFd signals(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    for (;;) {
+        // Past the deadline it still looks once: a stop signal or an answer already there wins.
+        int timeoutMs = -1;
+        bool last = false;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            last = left.count() <= 0;
+            timeoutMs = last ? 0 : static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
+        }
+        pollfd fds[2] = {{signals.Get(), POLLIN, 0}, {fd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) return {WaitEnd::kTimeUp, 0};
+        if (ready <= 0) {
+            if (last) return {WaitEnd::kTimeUp, 0};
+            continue;
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signals.Get(), &info, sizeof info) == sizeof info)
+                return {WaitEnd::kStopped, static_cast<int>(info.ssi_signo)};
+        }
+        if (fds[1].revents != 0) return {WaitEnd::kReady, 0};
+    }
+}
+
+std::chrono::milliseconds BackOff::Next() {
+    const auto rest = next_;
+    next_ = std::min(next_ * 2, kLongest);
+    return rest;
 }
 
 }  // namespace geolumen::host

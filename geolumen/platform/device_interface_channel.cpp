@@ -104,10 +104,11 @@ HRESULT FirstPresentDeviceInterface(const std::filesystem::path& runDir, const G
         return folder.error == -ENOENT ? HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) : E_ACCESSDENIED;
     }
     for (const std::string& name : SortedEntryNames(folder)) {
-        if (ConnectInFolder(folder.fd.Get(), name).Valid()) {
+        if (UnixFd fd = ConnectInFolder(folder.fd.Get(), name); fd.Valid()) {
             entry->path = folder.path / name;
             entry->name = name;
             entry->folder = std::move(folder.fd);
+            entry->connection = std::move(fd);
             return S_OK;
         }
     }
@@ -146,13 +147,16 @@ int ReadChannelRequest(int fd, ChannelRequest* request) {
     return ReceiveAll(fd, request->input);
 }
 
+DeviceInterfaceHandle::DeviceInterfaceHandle(UnixFd fd) : fd_(std::move(fd)) {
+    if (fd_.Valid()) SetTimeouts(fd_.Get(), kChannelReplyTimeoutMs);
+}
+
 HRESULT DeviceInterfaceHandle::Open(const DeviceInterfaceEntry& entry, DeviceInterfaceHandle* handle) {
     if (!handle) return E_POINTER;
     handle->Close();
     UnixFd fd = ConnectInFolder(entry.folder.Get(), entry.name);
     if (!fd.Valid()) return OpenError(errno);
-    SetTimeouts(fd.Get(), kChannelReplyTimeoutMs);
-    handle->fd_ = std::move(fd);
+    *handle = DeviceInterfaceHandle(std::move(fd));
     return S_OK;
 }
 
@@ -162,7 +166,8 @@ HRESULT DeviceInterfaceHandle::Open(const std::filesystem::path& entry, DeviceIn
     CheckedFolder folder =
         OpenCheckedFolder(entry.has_parent_path() ? entry.parent_path() : ".", ClientRunDirRules());
     if (!folder.Valid()) return folder.error == -ENOENT ? OpenError(ENOENT) : E_ACCESSDENIED;
-    return Open(DeviceInterfaceEntry{std::move(folder.fd), entry.filename().string(), entry}, handle);
+    return Open(DeviceInterfaceEntry{std::move(folder.fd), entry.filename().string(), entry, UnixFd()},
+                handle);
 }
 
 HRESULT DeviceInterfaceHandle::IoControl(uint32_t code, std::span<const uint8_t> input,

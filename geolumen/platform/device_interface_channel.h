@@ -79,6 +79,9 @@ struct DeviceInterfaceEntry {
     UnixFd folder;
     std::string name;
     std::filesystem::path path;
+    // The connection that found the entry present, for a caller to keep as its handle, so that finding and
+    // opening an interface cost its host one connection, not two.
+    UnixFd connection;
 };
 
 // The first present interface of the class; HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS) when none is,
@@ -112,7 +115,8 @@ struct ChannelReply {
 class DeviceInterfaceHandle {
   public:
     DeviceInterfaceHandle() = default;
-    explicit DeviceInterfaceHandle(UnixFd fd) : fd_(std::move(fd)) {}
+    // Takes a connection to an entry as the handle, with the reply time-outs of Open.
+    explicit DeviceInterfaceHandle(UnixFd fd);
 
     // Opens the entry through its folder's descriptor: S_OK, or HRESULT_FROM_WIN32 of the system error.
     [[nodiscard]] static HRESULT Open(const DeviceInterfaceEntry& entry, DeviceInterfaceHandle* handle);

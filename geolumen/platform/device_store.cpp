@@ -8,8 +8,14 @@ namespace geolumen {
 
 std::filesystem::path ChooseDeviceStoreRoot(const std::function<const char*(const char*)>& env,
                                             std::string* why) {
+    // Why each variable looked at was not used, in the order they are looked at, for the refusal.
+    std::string passed;
+    auto notUsed = [&](const char* name, const std::string& reason) {
+        passed += std::string(passed.empty() ? "" : ", ") + name + " " + reason;
+    };
     auto set = [&](const char* name) -> std::string {
         const char* value = env ? env(name) : nullptr;
+        if (!value || !*value) notUsed(name, value ? "is empty" : "is unset");
         return value ? value : "";
     };
     if (std::string dir = set("GEOLUMEN_STATE_DIR"); !dir.empty()) return dir;
@@ -17,13 +23,17 @@ std::filesystem::path ChooseDeviceStoreRoot(const std::function<const char*(cons
     if (std::string dir = set("STATE_DIRECTORY"); !dir.empty()) {
         dir = dir.substr(0, dir.find(':'));
         if (!dir.empty()) return dir;
+        notUsed("STATE_DIRECTORY", "has an empty first entry");
     }
     // A relative user folder would land wherever the host was started.
-    if (std::filesystem::path dir = set("XDG_STATE_HOME"); dir.is_absolute()) return dir / "geolumen";
-    if (std::filesystem::path home = set("HOME"); home.is_absolute()) {
-        return home / ".local" / "state" / "geolumen";
-    }
-    if (why) *why = "no state folder: GEOLUMEN_STATE_DIR, STATE_DIRECTORY and HOME are all unset";
+    const auto absolute = [&](const char* name) -> std::filesystem::path {
+        const std::filesystem::path dir = set(name);
+        if (!dir.empty() && !dir.is_absolute()) notUsed(name, "is not absolute (\"" + dir.string() + "\")");
+        return dir.is_absolute() ? dir : std::filesystem::path();
+    };
+    if (const auto dir = absolute("XDG_STATE_HOME"); !dir.empty()) return dir / "geolumen";
+    if (const auto home = absolute("HOME"); !home.empty()) return home / ".local" / "state" / "geolumen";
+    if (why) *why = "no state folder: " + passed;
     return {};
 }
 

@@ -29,7 +29,8 @@ inline constexpr std::size_t kMaxStoreValueLength = 4096;
 
 // The root folder: $GEOLUMEN_STATE_DIR, else the service manager's $STATE_DIRECTORY (its first entry),
 // else the user's state folder ($XDG_STATE_HOME/geolumen, else $HOME/.local/state/geolumen; absolute
-// paths only). Empty, with `why` set, when none of them is given. `env` reads one variable (null: unset).
+// paths only). Empty, with `why` set, when none of them is given: it names every variable looked at and why
+// it was not used (unset, empty, not absolute). `env` reads one variable (null: unset).
 [[nodiscard]] std::filesystem::path ChooseDeviceStoreRoot(const std::function<const char*(const char*)>& env,
                                                           std::string* why = nullptr);
 // The same from the process's environment.

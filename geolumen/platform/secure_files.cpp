@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +43,9 @@ constexpr int kTemporaryNameAttempts = 8;
 // As many links as the system itself follows in one path before it gives up.
 constexpr int kMaxLinksFollowed = 40;
 
-[[nodiscard]] bool TrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+[[nodiscard]] bool TrustedOwner(uid_t owner, const FolderRules& rules) {
+    return owner == 0 || owner == ::geteuid() || (rules.serviceUser && owner == *rules.serviceUser);
+}
 
 // Opens one name in a folder as it is: a link is opened itself and never followed, and nothing is
 // entered or read, so what the descriptor stands for is known (fstat) before it is used for anything.
@@ -69,7 +72,8 @@ constexpr int kMaxLinksFollowed = 40;
     if (S_ISLNK(st.st_mode)) return Refused(path, rules, -ELOOP, "is a symbolic link");
     if (!S_ISDIR(st.st_mode)) return Refused(path, rules, -ENOTDIR, "is not a folder");
     const uid_t self = ::geteuid();
-    if (st.st_uid != self && !(rules.trustRoot && st.st_uid == 0) && st.st_uid != rules.trustUser) {
+    if (st.st_uid != self && !(rules.trustRoot && st.st_uid == 0) &&
+        !(rules.serviceUser && st.st_uid == *rules.serviceUser)) {
         return Refused(path, rules, -EPERM, "is owned by uid " + std::to_string(st.st_uid));
     }
     if ((st.st_mode & S_IWOTH) != 0) return Refused(path, rules, -EPERM, "is writable by others");
@@ -85,9 +89,10 @@ constexpr int kMaxLinksFollowed = 40;
 // what is in it, or replace it. Empty when it is closed to others: ours or root's, and written by nobody
 // else unless it is root's sticky folder like /tmp, where the others cannot move what is not theirs (and
 // what is theirs is refused at the next step). Another user's sticky folder is theirs to rearrange.
-[[nodiscard]] std::string PassRefusal(const struct stat& st, const std::filesystem::path& reached) {
+[[nodiscard]] std::string PassRefusal(const struct stat& st, const std::filesystem::path& reached,
+                                      const FolderRules& rules) {
     const std::string in = "lies in " + (reached.empty() ? std::string(".") : reached.string());
-    if (!TrustedOwner(st.st_uid)) return in + ", a folder of uid " + std::to_string(st.st_uid);
+    if (!TrustedOwner(st.st_uid, rules)) return in + ", a folder of uid " + std::to_string(st.st_uid);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {};
     if (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0) return {};
     return in + ((st.st_mode & S_IWOTH) != 0 ? ", which others may write" : ", which its group may write");
@@ -167,6 +172,16 @@ void PutSteps(const std::filesystem::path& path, std::deque<std::string>* steps)
 
 }  // namespace
 
+std::optional<uid_t> ServiceUserId() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwnam_r(kServiceUserName, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return std::nullopt;
+    }
+    return found->pw_uid;
+}
+
 CheckedFolder OpenCheckedFolder(const std::filesystem::path& path, const FolderRules& rules) {
     if (path.empty()) return Refused(path, rules, -ENOENT, "is not set");
     std::deque<std::string> steps;
@@ -181,7 +196,7 @@ CheckedFolder OpenCheckedFolder(const std::filesystem::path& path, const FolderR
     while (!steps.empty()) {
         struct stat st {};
         if (::fstat(current.Get(), &st) != 0) return Failed(path, rules, errno, "cannot be reached: ");
-        if (const std::string refusal = PassRefusal(st, reached); !refusal.empty()) {
+        if (const std::string refusal = PassRefusal(st, reached, rules); !refusal.empty()) {
             return Refused(path, rules, -EPERM, refusal);
         }
         const std::string name = std::move(steps.front());
@@ -196,7 +211,7 @@ CheckedFolder OpenCheckedFolder(const std::filesystem::path& path, const FolderR
         if (S_ISLNK(step.st.st_mode)) {
             // A parent may lie behind a link (a home folder often does), but only behind one of ours or
             // root's: another user's link could lead anywhere. Its target is walked like the rest.
-            if (!TrustedOwner(step.st.st_uid)) {
+            if (!TrustedOwner(step.st.st_uid, rules)) {
                 return Refused(path, rules, -EPERM,
                                "lies behind a link of uid " + std::to_string(step.st.st_uid));
             }

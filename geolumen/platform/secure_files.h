@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/service_account.h"
 #include "platform/unix_socket.h"
 
 namespace geolumen {
@@ -37,9 +36,15 @@ struct FolderRules {
     std::optional<gid_t> group;
     // Besides our own effective uid, root may own the folder: a client trusts a host that runs as root.
     bool trustRoot = false;
-    // One more owner that is trusted: the service user a client's host runs as.
-    std::optional<uid_t> trustUser;
+    // And the system user the installed service runs its host as (kServiceUserName), when there is one:
+    // its run directory and the folders in it are that user's.
+    std::optional<uid_t> serviceUser;
 };
+
+// The system user of the installed service; clients trust its folders as they trust root's.
+inline constexpr const char* kServiceUserName = "geolumen";
+// Its uid, when the system has that user.
+[[nodiscard]] std::optional<uid_t> ServiceUserId();
 
 // The host's state folders: ours alone.
 [[nodiscard]] inline FolderRules StateFolderRules() {
@@ -49,8 +54,8 @@ struct FolderRules {
 [[nodiscard]] inline FolderRules HostRunDirRules(std::optional<gid_t> group = std::nullopt) {
     return FolderRules{"run directory", true, 0750, group, false, {}};
 }
-// A client looking for its host's sockets: the folder must exist and be the client's own user's, root's
-// or the service user's.
+// A client looking for its host's sockets: the folder must exist and be the client's own user's, root's or
+// the service user's.
 [[nodiscard]] inline FolderRules ClientRunDirRules() {
     return FolderRules{"run directory", false, 0, {}, true, ServiceUserId()};
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 
 #include <cerrno>
@@ -57,12 +58,18 @@ unsigned UnixSocketAddress::Size() const { return sizeof(sockaddr_un); }
 
 namespace {
 
-[[nodiscard]] UnixFd Connect(const UnixSocketAddress& address) {
+[[nodiscard]] UnixFd Connect(const UnixSocketAddress& address, std::chrono::microseconds bound) {
     if (!address.Valid()) return UnixFd();
     UnixFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid()) return fd;
+    if (bound > std::chrono::microseconds::zero()) {
+        // A local connect waits for room in the host's queue for as long as sends may wait.
+        const timeval limit{static_cast<time_t>(bound.count() / 1000000),
+                            static_cast<suseconds_t>(bound.count() % 1000000)};
+        (void)::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     if (::connect(fd.Get(), address.Get(), address.Size()) != 0) {
-        const int error = errno;
+        const int error = errno == EAGAIN && bound > std::chrono::microseconds::zero() ? ETIMEDOUT : errno;
         fd.Reset();
         errno = error;
     }
@@ -71,9 +78,13 @@ namespace {
 
 }  // namespace
 
-UnixFd ConnectUnixSocket(const std::filesystem::path& entry) { return Connect(UnixSocketAddress(entry)); }
+UnixFd ConnectUnixSocket(const std::filesystem::path& entry, std::chrono::microseconds bound) {
+    return Connect(UnixSocketAddress(entry), bound);
+}
 
-UnixFd ConnectInFolder(int folder, std::string_view name) { return Connect(UnixSocketAddress(folder, name)); }
+UnixFd ConnectInFolder(int folder, std::string_view name, std::chrono::microseconds bound) {
+    return Connect(UnixSocketAddress(folder, name), bound);
+}
 
 int SendAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;

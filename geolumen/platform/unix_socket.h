@@ -3,6 +3,7 @@
 // sensor socket and the checked folders all stand on.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -65,13 +66,17 @@ class UnixSocketAddress {
     alignas(8) unsigned char storage_[112] = {};  // a sockaddr_un
 };
 
-// Connects to a socket entry by its path; an invalid descriptor (errno set) on failure. Only for a path
+// Connects to a socket entry by its path; an invalid descriptor (errno set) on failure. A `bound` above
+// zero limits how long the connect (a host whose queue is full) and every later send may wait: ETIMEDOUT.
+// Only for a path
 // whose folders nobody else can change: where another user could, connect through a checked folder.
-[[nodiscard]] UnixFd ConnectUnixSocket(const std::filesystem::path& entry);
+[[nodiscard]] UnixFd ConnectUnixSocket(const std::filesystem::path& entry,
+                                       std::chrono::microseconds bound = std::chrono::microseconds::zero());
 
 // Connects to the socket `name` in the folder open as `folder`, through the descriptor; an invalid
 // descriptor (errno set) on failure.
-[[nodiscard]] UnixFd ConnectInFolder(int folder, std::string_view name);
+[[nodiscard]] UnixFd ConnectInFolder(int folder, std::string_view name,
+                                     std::chrono::microseconds bound = std::chrono::microseconds::zero());
 
 // Whole-frame socket I/O: 0, or -errno (-ECONNRESET for an end of stream inside a frame).
 [[nodiscard]] int SendAll(int fd, std::span<const uint8_t> bytes);

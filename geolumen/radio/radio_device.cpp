@@ -45,6 +45,12 @@ HRESULT RadioDevice::OpenRadioDevice() {
     if (!locator_ || FAILED(locator_(kRadioDeviceInterface, path, sizeof(path), &entry))) return S_FALSE;
     // A locator that filled the whole buffer without a terminator names no path.
     if (std::memchr(path, '\0', sizeof(path)) == nullptr) return S_FALSE;
+    // The connection that found the interface present is the handle: a second one would meet the host's
+    // connection limit while the first is still being let go.
+    if (entry.connection.Valid()) {
+        handle_ = DeviceInterfaceHandle(std::move(entry.connection));
+        return S_OK;
+    }
     // Opened where it was found, through the checked folder: by its path it could be another user's by now.
     return SUCCEEDED(DeviceInterfaceHandle::Open(entry, &handle_)) ? S_OK : S_FALSE;
 }

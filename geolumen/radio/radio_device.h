@@ -37,6 +37,8 @@ using DeviceInterfaceLocator = std::function<HRESULT(const GUID& interfaceClass,
 
 class RadioDevice {
   public:
+    // Finds the interface with FindDeviceInterfacePath and keeps the connection that found it as the
+    // handle.
     RadioDevice();
     explicit RadioDevice(DeviceInterfaceLocator locator);
     ~RadioDevice() { Close(); }

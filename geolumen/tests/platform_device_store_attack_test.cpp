@@ -25,25 +25,52 @@ TEST(DeviceStoreRoot, FollowsTheEnvironmentAndNeverFallsBackToASharedFolder) {
     const struct {
         const char* legend;
         std::map<std::string, std::string> env;
-        const char* root;  // empty: none, with the reason
+        const char* root;  // empty: none, for the reason below
+        const char* why;
     } rows[] = {
         {"the host's own variable first",
          {{"GEOLUMEN_STATE_DIR", "/s"}, {"STATE_DIRECTORY", "/d"}, {"HOME", "/h"}},
-         "/s"},
-        {"the service manager's folder", {{"STATE_DIRECTORY", "/var/lib/g"}, {"HOME", "/h"}}, "/var/lib/g"},
+         "/s",
+         ""},
+        {"the service manager's folder",
+         {{"STATE_DIRECTORY", "/var/lib/g"}, {"HOME", "/h"}},
+         "/var/lib/g",
+         ""},
         {"of several service folders the first",
          {{"STATE_DIRECTORY", "/var/lib/a:/var/lib/b"}},
-         "/var/lib/a"},
-        {"the user's state home", {{"XDG_STATE_HOME", "/h/st"}, {"HOME", "/h"}}, "/h/st/geolumen"},
+         "/var/lib/a",
+         ""},
+        {"the user's state home", {{"XDG_STATE_HOME", "/h/st"}, {"HOME", "/h"}}, "/h/st/geolumen", ""},
         {"a relative state home is ignored",
          {{"XDG_STATE_HOME", "st"}, {"HOME", "/h"}},
-         "/h/.local/state/geolumen"},
-        {"home", {{"HOME", "/home/u"}}, "/home/u/.local/state/geolumen"},
+         "/h/.local/state/geolumen",
+         ""},
+        {"home", {{"HOME", "/home/u"}}, "/home/u/.local/state/geolumen", ""},
         {"empty variables are unset",
          {{"GEOLUMEN_STATE_DIR", ""}, {"STATE_DIRECTORY", ""}, {"HOME", ""}},
-         ""},
-        {"a relative home is none", {{"HOME", "u"}}, ""},
-        {"a service with nothing set gets no folder, not /tmp", {}, ""},
+         "",
+         "no state folder: GEOLUMEN_STATE_DIR is empty, STATE_DIRECTORY is empty, XDG_STATE_HOME is unset, "
+         "HOME is empty"},
+        {"a relative home is none",
+         {{"HOME", "u"}},
+         "",
+         "no state folder: GEOLUMEN_STATE_DIR is unset, STATE_DIRECTORY is unset, XDG_STATE_HOME is unset, "
+         "HOME is not absolute (\"u\")"},
+        {"a relative state home and no home: both named",
+         {{"XDG_STATE_HOME", "st"}},
+         "",
+         "no state folder: GEOLUMEN_STATE_DIR is unset, STATE_DIRECTORY is unset, XDG_STATE_HOME is not "
+         "absolute (\"st\"), HOME is unset"},
+        {"a service folder list that starts empty",
+         {{"STATE_DIRECTORY", ":/var/lib/b"}},
+         "",
+         "no state folder: GEOLUMEN_STATE_DIR is unset, STATE_DIRECTORY has an empty first entry, "
+         "XDG_STATE_HOME is unset, HOME is unset"},
+        {"a service with nothing set gets no folder, not /tmp",
+         {},
+         "",
+         "no state folder: GEOLUMEN_STATE_DIR is unset, STATE_DIRECTORY is unset, XDG_STATE_HOME is unset, "
+         "HOME is unset"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.legend);
@@ -55,9 +82,7 @@ TEST(DeviceStoreRoot, FollowsTheEnvironmentAndNeverFallsBackToASharedFolder) {
             },
             &why);
         EXPECT_EQ(root, std::filesystem::path(row.root));
-        EXPECT_EQ(why, *row.root
-                           ? ""
-                           : "no state folder: GEOLUMEN_STATE_DIR, STATE_DIRECTORY and HOME are all unset");
+        EXPECT_EQ(why, row.why);
     }
 }
 

@@ -168,18 +168,36 @@ TEST_F(SecureFilesTest, AClientTrustsRootsFolderButTheHostOnlyItsOwn) {
     // A folder of root's, 0755: the host of root's that made it; seen from a client of another user.
     const auto rootFolder = base_ / "rootrun";
     ASSERT_EQ(::mkdir(rootFolder.c_str(), 0755), 0);
+    // A folder of the service's system user (here uid 64124), with one of its folders inside, as the
+    // installed host leaves its run directory and interfaces.
+    const uid_t service = 64124;
+    const auto serviceFolder = base_ / "servicerun";
+    ASSERT_EQ(::mkdir(serviceFolder.c_str(), 0750), 0);
+    ASSERT_EQ(::mkdir((serviceFolder / "interfaces").c_str(), 0750), 0);
+    ASSERT_EQ(::chown(serviceFolder.c_str(), service, 64123), 0);
+    ASSERT_EQ(::chown((serviceFolder / "interfaces").c_str(), service, 64123), 0);
+    FolderRules clientOfService = ClientRunDirRules();
+    clientOfService.serviceUser = service;
+    FolderRules clientOfNoService = ClientRunDirRules();
+    clientOfNoService.serviceUser.reset();
     const struct {
         const char* legend;
+        std::filesystem::path folder;
         FolderRules rules;
         int expected;  // the child's exit: 0 accepted, 1 refused
     } rows[] = {
-        {"a client trusts root", ClientRunDirRules(), 0},
-        {"a host of another user does not", HostRunDirRules(), 1},
-        {"nor does its state", StateFolderRules(), 1},
+        {"a client trusts root", rootFolder, ClientRunDirRules(), 0},
+        {"a host of another user does not", rootFolder, HostRunDirRules(), 1},
+        {"nor does its state", rootFolder, StateFolderRules(), 1},
+        {"a client trusts the service user", serviceFolder, clientOfService, 0},
+        {"and the service user's folders on the way", serviceFolder / "interfaces", clientOfService, 0},
+        {"but no other user", serviceFolder, clientOfNoService, 1},
+        {"nor on the way", serviceFolder / "interfaces", clientOfNoService, 1},
+        {"a host does not trust the service user", serviceFolder, HostRunDirRules(), 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.legend);
-        EXPECT_EQ(AsOtherUser([&] { return OpenCheckedFolder(rootFolder, row.rules).Valid() ? 0 : 1; }),
+        EXPECT_EQ(AsOtherUser([&] { return OpenCheckedFolder(row.folder, row.rules).Valid() ? 0 : 1; }),
                   row.expected);
     }
 }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -167,16 +168,25 @@ class RawPeer {
         EXPECT_EQ(::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         EXPECT_EQ(::listen(listener_.Get(), 4), 0);
         thread_ = std::thread([this] {
-            // The presence probe connects and goes; the second connection is the device handle.
-            for (int i = 0; i < 2; ++i) {
-                UnixFd client(::accept(listener_.Get(), nullptr, nullptr));
-                if (i == 0) continue;
-                ChannelRequest request;
-                if (ReadChannelRequest(client.Get(), &request) == 0) (void)SendAll(client.Get(), reply_);
-            }
+            // The connection that finds the interface present is the device handle.
+            UnixFd client(::accept(listener_.Get(), nullptr, nullptr));
+            ChannelRequest request;
+            if (ReadChannelRequest(client.Get(), &request) == 0) (void)SendAll(client.Get(), reply_);
         });
     }
-    ~RawPeer() { thread_.join(); }
+    ~RawPeer() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Connections beyond the one served; a local connect is complete once it returns, so after the
+    // device has closed every one it made waits in the queue.
+    [[nodiscard]] int ExtraConnections() {
+        thread_.join();
+        ::fcntl(listener_.Get(), F_SETFL, O_NONBLOCK);
+        int extra = 0;
+        while (UnixFd(::accept(listener_.Get(), nullptr, nullptr)).Valid()) ++extra;
+        return extra;
+    }
 
   private:
     std::vector<uint8_t> reply_;
@@ -208,6 +218,7 @@ TEST_F(RadioDeviceTest, MalformedRepliesAreErrorsNeverCopied) {
         EXPECT_EQ(state[0], 0xAAAAAAAAu) << row.legend;
         EXPECT_EQ(state[2], 0xAAAAAAAAu) << row.legend;
         device.Close();
+        EXPECT_EQ(peer.ExtraConnections(), 0) << row.legend << ": one open is one connection";
         std::filesystem::remove(DeviceInterfaceClassDir(runDir_.Path(), kRadioDeviceInterface) / "0");
     }
 }

@@ -87,6 +87,17 @@ class FakeRadioDriver {
         std::lock_guard lock(mutex_);
         failure_ = status;
     }
+    // Only set controls complete with this status (no output) while it is a failure: a device that refuses
+    // switches but answers reads.
+    void FailSetsWith(HRESULT status) {
+        std::lock_guard lock(mutex_);
+        setFailure_ = status;
+    }
+    // Waits until the current state is `state`.
+    [[nodiscard]] bool WaitCurrent(uint32_t state) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kRadioWaitBound, [&] { return current_ == state; });
+    }
     // Set controls wait at the gate until it opens.
     void CloseGate() {
         std::lock_guard lock(mutex_);
@@ -119,6 +130,7 @@ class FakeRadioDriver {
                      static_cast<uint8_t>(v >> 24)}};
         }
         if (request.input.size() != 4) return {E_INVALIDARG, {}};
+        if (FAILED(setFailure_)) return {setFailure_, {}};
         ++held_;
         changed_.notify_all();
         changed_.wait_for(lock, kRadioWaitBound, [&] { return gateOpen_; });
@@ -126,6 +138,7 @@ class FakeRadioDriver {
         const uint32_t v = request.input[0] | request.input[1] << 8 | request.input[2] << 16 |
                            static_cast<uint32_t>(request.input[3]) << 24;
         (control->previous ? previous_ : current_) = v;
+        changed_.notify_all();
         return {S_OK, {}};
     }
 
@@ -135,6 +148,7 @@ class FakeRadioDriver {
     uint32_t current_ = 0;
     uint32_t previous_ = 0;
     HRESULT failure_ = S_OK;
+    HRESULT setFailure_ = S_OK;
     bool gateOpen_ = true;
     int held_ = 0;
     DeviceInterfaceServer server_;  // last: it stops before the state it serves goes

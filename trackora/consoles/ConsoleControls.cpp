@@ -14,6 +14,9 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: the box must show exactly what was typed, since that text decides the index.
     setCompleter(nullptr);
+    // Sized from its items as they are added, not when first shown: a window is measured before it is
+    // shown (its frame is made around it), and a page out of view would otherwise keep a box too narrow.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Picking the item already current after typing over it changes no index, only activates it.
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { itemIndex_ = index; });
     connect(this, &QComboBox::activated, this, [this](int index) { itemIndex_ = index; });
@@ -87,6 +90,28 @@ void ApplyVisibility(QWidget* w, bool hidden) {
     if (hidden && !kShowHiddenControls) w->setVisible(false);
 }
 
+// A name no control of the kind has is a wiring fault: a renamed row or a misspelt name would otherwise read
+// as an empty, unchecked or unselected control and send a quietly wrong frame.
+template <class Control>
+Control* FindControl(const QWidget* owner, const std::string& name, const char* kind) {
+    auto* control = owner->findChild<Control*>(QString::fromStdString(name));
+    if (control == nullptr) {
+        qWarning("%s: no %s %s", qPrintable(owner->objectName()), kind, name.c_str());
+        Q_ASSERT_X(false, "FindControl", "a control is looked up by a name no control of its kind has");
+    }
+    return control;
+}
+
+QAbstractButton* FindBox(const QWidget* owner, const std::string& name) {
+    return FindControl<QAbstractButton>(owner, name, "check box");
+}
+QLineEdit* FindEdit(const QWidget* owner, const std::string& name) {
+    return FindControl<QLineEdit>(owner, name, "edit");
+}
+TComboBox* FindCombo(const QWidget* owner, const std::string& name) {
+    return FindControl<TComboBox>(owner, name, "combo box");
+}
+
 }  // namespace
 
 int AddControl(QWidget* owner, QGridLayout* grid, int row, int column, const ControlDecl& decl) {
@@ -131,7 +156,7 @@ void ResetControl(QWidget* owner, const ControlDecl& decl) {
             SetEditText(owner, decl.name, QString::fromStdString(decl.text));
             break;
         case CtlKind::Combo:
-            if (auto* combo = owner->findChild<TComboBox*>(QString::fromStdString(decl.name))) {
+            if (TComboBox* combo = FindCombo(owner, decl.name)) {
                 if (decl.index < 0)
                     combo->SetNoSelection(QString::fromStdString(decl.text));
                 else
@@ -143,12 +168,12 @@ void ResetControl(QWidget* owner, const ControlDecl& decl) {
 
 // Check boxes and radio buttons alike; a push button is never a state.
 bool IsChecked(const QWidget* owner, const std::string& name) {
-    const auto* box = owner->findChild<QAbstractButton*>(QString::fromStdString(name));
+    const QAbstractButton* box = FindBox(owner, name);
     return box && box->isCheckable() && box->isChecked();
 }
 
 void SetChecked(QWidget* owner, const std::string& name, bool checked) {
-    auto* box = owner->findChild<QAbstractButton*>(QString::fromStdString(name));
+    QAbstractButton* box = FindBox(owner, name);
     if (box && box->isCheckable()) {
         // A lone radio button cannot be cleared through its group's exclusivity.
         const bool exclusive = box->autoExclusive();
@@ -159,7 +184,7 @@ void SetChecked(QWidget* owner, const std::string& name, bool checked) {
 }
 
 QString EditText(const QWidget* owner, const std::string& name) {
-    const auto* edit = owner->findChild<QLineEdit*>(QString::fromStdString(name));
+    const QLineEdit* edit = FindEdit(owner, name);
     return edit ? edit->text() : QString();
 }
 
@@ -168,14 +193,14 @@ std::string EditBytes(const QWidget* owner, const std::string& name) {
 }
 
 void SetEditText(QWidget* owner, const std::string& name, const QString& text) {
-    if (auto* edit = owner->findChild<QLineEdit*>(QString::fromStdString(name))) edit->setText(text);
+    if (QLineEdit* edit = FindEdit(owner, name)) edit->setText(text);
 }
 
 int ComboIndex(const QWidget* owner, const std::string& name) {
-    const auto* combo = owner->findChild<TComboBox*>(QString::fromStdString(name));
+    const TComboBox* combo = FindCombo(owner, name);
     return combo ? combo->ItemIndex() : -1;
 }
 
 void SetComboIndex(QWidget* owner, const std::string& name, int index) {
-    if (auto* combo = owner->findChild<TComboBox*>(QString::fromStdString(name))) combo->SetItemIndex(index);
+    if (TComboBox* combo = FindCombo(owner, name)) combo->SetItemIndex(index);
 }

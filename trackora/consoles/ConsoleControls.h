@@ -62,7 +62,9 @@ int AddControl(QWidget* owner, QGridLayout* grid, int row, int column, const Con
 // Puts a control back to its declared start state.
 void ResetControl(QWidget* owner, const ControlDecl& decl);
 
-// Reading controls by name. A name no control has reads as empty, unchecked or -1.
+// Reading controls by name. A name no control of the kind has is a wiring fault: a warning "<window>: no
+// <kind> <name>" (the kind is "check box", "edit" or "combo box"), and an assertion in a debug build;
+// past it the control reads as empty, unchecked or -1 and a write changes nothing.
 bool IsChecked(const QWidget* owner, const std::string& name);
 void SetChecked(QWidget* owner, const std::string& name, bool checked);
 QString EditText(const QWidget* owner, const std::string& name);

@@ -50,10 +50,6 @@ void TConsoleForm::CheckEveryActionPlaced() {
     actions_.clear();
 }
 
-void FixSizeAtLeast(QWidget* window, QSize drawn) {
-    window->setFixedSize(drawn.expandedTo(window->minimumSizeHint()));
-}
-
 void NoSidewaysScroll(QScrollArea* scroll) {
     const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
     scroll->setMinimumWidth(scroll->widget()->minimumSizeHint().width() + bar + 2 * scroll->frameWidth());

@@ -11,6 +11,7 @@
 
 #include "consoles/CommandKit.h"
 #include "consoles/ConsoleControls.h"
+#include "platform/FixedSize.h"
 
 class QGridLayout;
 class QPushButton;
@@ -54,9 +55,6 @@ class TConsoleForm : public QWidget {
     ButtonActions actions_;  // those not placed yet
 };
 
-// Fixes a window with a fixed border at `drawn` (its size as first drawn), or larger where its controls,
-// measured at the fonts in use, need more room. Call once its layout is complete.
-void FixSizeAtLeast(QWidget* window, QSize drawn);
 // Widens a scrolled page so its content never scrolls sideways; it may still scroll down.
 void NoSidewaysScroll(QScrollArea* scroll);
 

@@ -1,36 +1,13 @@
-// The vehicle-tracker console's command pages (Car, Gun, Debug) as rows of controls and buttons, and the
-// lines its tyre-sensor answers (reply 0x8384) give.
-//
-// Every control of these pages is hidden in the layout; only the build that shows hidden items shows
-// them. Buttons whose code is -1 are local actions of the window (the module IMEI and clearing the memo).
+// What the vehicle-tracker console's command pages work out: the next IMEI of "AutoAdd" and the lines
+// its tyre-sensor answers (reply 0x8384) give.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "consoles/CommandKit.h"
-#include "consoles/ConsoleControls.h"
 #include "link/PublicData.h"
-
-struct CommandPage {
-    const char* caption;
-    std::vector<ControlDecl> controls;
-    std::vector<CommandDecl> commands;
-};
-
-// Pages 4 to 6 of the console, in page order.
-const std::vector<CommandPage>& DvrnCommandPages();
-
-// Controls and buttons the window's own code works with.
-inline constexpr char kImeiEdit[] = "Edit1";
-inline constexpr char kAutoAddBox[] = "CheckBox1";
-inline constexpr char kSetImeiButton[] = "SpeedButton3";
-inline constexpr char kReadImeiButton[] = "SpeedButton4";
-inline constexpr char kCallBackButton[] = "SpeedButton7";  // "监听回拨": shown, does nothing
-inline constexpr char kClearTyreMemoButton[] = "Button5";
 
 // The IMEI after `imei` with its width kept (leading zeros stay); nothing when the text is not a decimal
 // number whose successor fits a signed 64-bit integer.

@@ -1,9 +1,8 @@
-// The pages of the e-bike and motorbike console: the parameter pages' fields in the one order both
-// parameter buttons emit them, and the command pages' controls and buttons. Captions repeat between
-// buttons, so every button is known by its own name.
+// The pages of the e-bike and motorbike console, one row each with its hook: the parameter pages' fields
+// in the one order both parameter buttons emit them, and the command pages' controls and buttons.
+// Captions repeat between buttons, so every button is known by its own name.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "consoles/CommandKit.h"
@@ -12,27 +11,17 @@
 #include "consoles/ParamText.h"
 
 // All twelve pages in page order; a command page has no fields.
-const std::vector<ParamPage>& EbikeParamPages();
-// Fields that "check all" and "clear all" leave as they are.
-const std::vector<std::string>& EbikeKeepOnCheckAll();
-// The page whose check boxes all start checked.
-constexpr int kEbikeDownloadPage = 8;
-// The note under the fields of page 0 (shown in red): the IMEI there is not the module's own.
-inline constexpr int kEbikeMakerPage = 0;
-inline constexpr char kEbikeImeiNote[] = "注：此IMEI只用于平台通信,入网IMEI请单独写入。";
+const std::vector<ConsolePage>& EbikePages();
 
-// The download page's fields sit in headed groups, in field order.
-using EbikeFieldGroup = FieldGroup;
-const std::vector<EbikeFieldGroup>& EbikeDownloadGroups();
-
-struct EbikeCommandPage {
-    int index;
-    std::vector<ControlDecl> controls;
-    std::vector<CommandDecl> commands;
-};
-const std::vector<EbikeCommandPage>& EbikeCommandPages();
-// Every button row of the command pages, for finding a row by its button.
-const std::vector<CommandDecl>& EbikeCommands();
+// The hooks of the pages, each returning what it built in this order.
+// The maker page's red note (QLabel "LabelImeiNote"): the IMEI there is not the module's own.
+HookWidgets EbikeImeiNote(TParamConsole& form, QWidget* page, QVBoxLayout* column);
+// The g-sensor page's calibration lines (QPlainTextEdit "Memo1").
+HookWidgets EbikeCalibrationMemo(TParamConsole& form, QWidget* page, QVBoxLayout* column);
+// The wheel level (QLabel "LabelWheel") and the mark that blinks once per answer (QFrame "Shape1").
+HookWidgets EbikeWheelLevel(TParamConsole& form, QWidget* page, QVBoxLayout* column);
+// The MCU monitor's labels (QLabel "LabelAcc", "LabelAdc", "LabelRf", "LabelTime").
+HookWidgets EbikeMonitorLabels(TParamConsole& form, QWidget* page, QVBoxLayout* column);
 
 // Buttons the window handles itself (rows with code -1).
 namespace ebike {

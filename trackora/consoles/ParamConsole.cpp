@@ -12,6 +12,11 @@ const char* const kSetButton = "SpeedButton1";
 const char* const kQueryButton = "SpeedButton2";
 const char* const kSelectAllButton = "SpeedButton3";
 const char* const kClearAllButton = "SpeedButton4";
+// The page control lies close to the window's border, and a page's fields close to the page's frame:
+// the style's margins at each of the three levels would cost a crowded console the room it needs beside
+// the output window on a small desktop at large fonts.
+constexpr int kFormMargin = 4;
+constexpr int kPageMargin = 6;
 
 // A page scrolls down when it is taller than the main window holds, but never sideways.
 QScrollArea* Scrolled(QWidget* page) {
@@ -27,23 +32,24 @@ QScrollArea* Scrolled(QWidget* page) {
 
 TParamConsole::TParamConsole(const ParamConsoleDecl& decl, QWidget* parent, ButtonActions actions)
     : TConsoleForm(decl.formName, QString::fromUtf8(decl.caption), parent, std::move(actions)), decl_(decl) {
+    hookWidgets_.resize(decl_.pages.size());
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     // A lone page without a caption is the whole window; one with a caption sits in a page control.
     if (decl_.pages.size() == 1 && decl_.pages[0].params.caption.empty()) {
         auto* page = new QWidget(this);
         page->setObjectName(QStringLiteral("TabSheet1"));
-        BuildPage(page, decl_.pages[0], decl_.buttonPage == 0);
+        BuildPage(page, 0, decl_.buttonPage == 0);
         grid->addWidget(decl_.scrollPages ? Scrolled(page) : page, 0, 0, 1, 4);
     } else {
         PageControl1 = new QTabWidget(this);
         PageControl1->setObjectName(QStringLiteral("PageControl1"));
-        int n = 0;
-        for (const auto& decl : decl_.pages) {
+        for (size_t n = 0; n < decl_.pages.size(); ++n) {
             auto* page = new QWidget(PageControl1);
-            page->setObjectName(QStringLiteral("TabSheet%1").arg(++n));
-            BuildPage(page, decl, decl_.buttonPage == n - 1);
+            page->setObjectName(QStringLiteral("TabSheet%1").arg(n + 1));
+            BuildPage(page, n, decl_.buttonPage == static_cast<int>(n));
             QWidget* tab = decl_.scrollPages ? Scrolled(page) : page;
-            PageControl1->addTab(tab, QString::fromStdString(decl.params.caption));
+            PageControl1->addTab(tab, QString::fromStdString(decl_.pages[n].params.caption));
         }
         grid->addWidget(PageControl1, 0, 0, 1, 4);
     }
@@ -77,9 +83,14 @@ void TParamConsole::AddSlotListButtons(QGridLayout* grid, int row, const SlotLis
               [&list] { (void)SendRequest(SlotQuery(list)); });
 }
 
-void TParamConsole::BuildPage(QWidget* page, const ConsolePage& decl, bool withButtons) {
+void TParamConsole::BuildPage(QWidget* page, size_t index, bool withButtons) {
+    const ConsolePage& decl = decl_.pages[index];
     auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     BuildFields(page, column, decl);
+    if (decl.boxesChecked) {
+        for (const auto& field : decl.params.fields) SetChecked(this, CheckName(field), true);
+    }
     if (withButtons) {
         auto* buttons = new QGridLayout;
         column->addLayout(buttons);
@@ -99,7 +110,7 @@ void TParamConsole::BuildPage(QWidget* page, const ConsolePage& decl, bool withB
         LayOutCommands(commands, decl.controls, decl.commands, decl.perRow);
         column->addWidget(commands);
     }
-    if (decl.hook) decl.hook(*this, page, column);
+    if (decl.hook) hookWidgets_[index] = decl.hook(*this, page, column);
     column->addStretch(1);
 }
 
@@ -136,13 +147,43 @@ bool TParamConsole::HasSelectButtons() const {
                        [](const ConsolePage& page) { return !page.selectAll.empty(); });
 }
 
+bool TParamConsole::IsParamPage(int page) const {
+    return page < 0 || static_cast<size_t>(page) >= decl_.pages.size() ||
+           !decl_.pages[static_cast<size_t>(page)].refusesParams;
+}
+
 bool TParamConsole::OnParamPage() const {
-    if (decl_.paramPageCount < 0 || ActivePage() < decl_.paramPageCount) return true;
+    if (IsParamPage(ActivePage())) return true;
     ShowUserMessage(WarningMessage(QString::fromUtf8(decl_.wrongPageText)));
     return false;
 }
 
 int TParamConsole::ActivePage() const { return PageControl1 ? PageControl1->currentIndex() : 0; }
+
+const HookWidgets& TParamConsole::PageHookWidgets(int page) const {
+    static const HookWidgets kNone;
+    return page >= 0 && static_cast<size_t>(page) < hookWidgets_.size()
+               ? hookWidgets_[static_cast<size_t>(page)]
+               : kNone;
+}
+
+const HookWidgets& TParamConsole::HookWidgetsOf(PageHook hook) const {
+    for (size_t n = 0; n < decl_.pages.size(); ++n) {
+        if (decl_.pages[n].hook == hook) return hookWidgets_[n];
+    }
+    return PageHookWidgets(-1);
+}
+
+std::vector<const ParamPage*> TParamConsole::ParamTables() const {
+    std::vector<const ParamPage*> tables;
+    for (const auto& page : decl_.pages) tables.push_back(&page.params);
+    return tables;
+}
+
+void HookWidgetFault(const std::string& what) {
+    qWarning("%s", what.c_str());
+    Q_ASSERT_X(false, "WidgetsAs", "a window takes its hook's widgets in another number or order");
+}
 
 void TParamConsole::SetParam() {
     if (!OnParamPage()) return;

@@ -17,14 +17,13 @@ const std::string kItemMark = "#";
 
 // Fields are laid out in three columns so the longest page fits beside the output window.
 constexpr int kFieldColumns = 3;
-constexpr int kValueWidth = 130;
-constexpr int kPartWidth = 70;
+constexpr int kValueWidth = 120;
 // A wide composite wraps its parts after this many.
 constexpr int kWidePartsPerLine = 2;
 
-const ParamField* FindField(const std::vector<ParamPage>& pages, const std::string& ini) {
-    for (const auto& page : pages) {
-        for (const auto& field : page.fields) {
+const ParamField* FindField(const std::vector<const ParamPage*>& pages, const std::string& ini) {
+    for (const ParamPage* page : pages) {
+        for (const auto& field : page->fields) {
             if (field.ini == ini) return &field;
         }
     }
@@ -50,6 +49,9 @@ std::string PartName(const ParamField& field, size_t part) {
 
 void BuildParamPage(QWidget* page, const ParamPage& decl) {
     auto* grid = new QGridLayout(page);
+    // The page or group box the fields sit in keeps the margins; twice over they would cost a crowded
+    // page the room it needs beside the output window.
+    grid->setContentsMargins(0, 0, 0, 0);
     // Hidden fields go after the shown ones so they leave no gaps between them; wide composites take rows
     // of their own below the others.
     std::vector<const ParamField*> order;
@@ -79,9 +81,7 @@ void BuildParamPage(QWidget* page, const ParamPage& decl) {
         for (size_t i = 0; i < field->parts.size(); ++i)
             partColumn = AddPart(page, parts, 0, partColumn, field->parts[i], PartName(*field, i));
         // Never narrower than its parts need: a start text or an item wider than the cell stays readable.
-        const int cell =
-            field->parts.size() == 1 ? kValueWidth : kPartWidth * static_cast<int>(field->parts.size());
-        value->setMaximumWidth(std::max(cell, value->minimumSizeHint().width()));
+        value->setMaximumWidth(std::max(kValueWidth, value->minimumSizeHint().width()));
         grid->addWidget(value, row, column + 1);
     }
     int row = (n + kFieldColumns - 1) / kFieldColumns;
@@ -148,7 +148,7 @@ std::string JoinItems(const std::vector<std::string>& items) {
     return text;
 }
 
-void SaveParamFields(const QWidget* form, const std::vector<ParamPage>& pages,
+void SaveParamFields(const QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, TIniFile& ini) {
     for (const auto& name : order) {
         const ParamField* field = FindField(pages, name);
@@ -165,7 +165,7 @@ void SaveParamFields(const QWidget* form, const std::vector<ParamPage>& pages,
     }
 }
 
-void LoadParamFields(QWidget* form, const std::vector<ParamPage>& pages,
+void LoadParamFields(QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, const TIniFile& ini) {
     for (const auto& name : order) {
         const ParamField* field = FindField(pages, name);

@@ -104,9 +104,9 @@ struct ParamField {
 };
 
 struct ParamPage {
-    std::string caption;
-    std::vector<ParamField> fields;       // in set order (query-only fields are skipped when setting)
-    std::vector<std::string> queryOrder;  // field ids; empty when the query order is the field order
+    std::string caption{};
+    std::vector<ParamField> fields{};       // in set order (query-only fields are skipped when setting)
+    std::vector<std::string> queryOrder{};  // field ids; empty when the query order is the field order
 };
 
 enum class ParamMode { Set, Query };
@@ -150,9 +150,10 @@ std::string JoinItems(const std::vector<std::string>& items);
 // the field is query-only, "<ini>_VALUE" (one part) or "<ini>_VALUE1".. (several parts) holds the edit
 // text or the combo box index. A missing key reads as "0". A value that cannot be applied (a combo box
 // index that is not a number) leaves that one control as it is; the other keys still load.
-void SaveParamFields(const QWidget* form, const std::vector<ParamPage>& pages,
+// `pages` are the field tables where the named fields are looked up.
+void SaveParamFields(const QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, TIniFile& ini);
-void LoadParamFields(QWidget* form, const std::vector<ParamPage>& pages,
+void LoadParamFields(QWidget* form, const std::vector<const ParamPage*>& pages,
                      const std::vector<std::string>& order, const std::string& section, const TIniFile& ini);
 
 // Longest batch of set items that the vehicle-tracker terminals take in one frame.

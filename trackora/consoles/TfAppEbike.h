@@ -35,7 +35,6 @@ class TfAppEbike : public TParamConsole {
     QLabel* LabelTime = nullptr;
 
     QColor ShapeColor() const { return shapeColor_; }
-    TImeiAtFlow* ImeiFlow() const { return imeiFlow_; }
 
   public slots:
     void FormClose() override;

@@ -33,8 +33,8 @@ const char* const kStopMonitor = "SpeedButton20";
 
 const ParamPage& ParamsPage() {
     static const ParamPage page{
-        "参数设置",
-        {
+        .caption = "参数设置",
+        .fields = {
             Field("SOFTVERSION", "终端软件版本", {}),
             Field("SERVIP", "服务器地址", {EditPart(kSampleServer)}),
             Field("SERVPORT", "服务器端口", {EditPart("2351")}),
@@ -50,8 +50,7 @@ const ParamPage& ParamsPage() {
             Field("RFCLOSEENAB", "RF工作模式", {ComboPart({"禁止关闭RF电源", "允许关闭RF电源"}, 0)}),
             Field("RFRECT", "RF接收次数", {}),
             Field("RFWORK", "工作状态查询", {}),
-        },
-        {}};
+        }};
     return page;
 }
 
@@ -91,17 +90,21 @@ const std::vector<CommandDecl>& RfCommands() {
     return commands;
 }
 
-// The monitor page: its start and stop buttons side by side over the labels the answers fill.
-void BuildMonitor(TParamConsole& form, QWidget* page, QVBoxLayout* column) {
+// The monitor page: its start and stop buttons side by side over the labels the answers fill, which it
+// returns in label order ("Label1".."Label7").
+HookWidgets BuildMonitor(TParamConsole& form, QWidget* page, QVBoxLayout* column) {
     auto* grid = new QGridLayout;
     column->addLayout(grid);
     form.AddButton(grid, 0, 0, Button(kStartMonitor, "开始RF监控"));
     form.AddButton(grid, 0, 1, Button(kStopMonitor, "停止RF监控"));
+    HookWidgets labels;
     for (size_t i = 0; i < kRfMonitorCaptions.size(); ++i) {
         auto* label = new QLabel(QString::fromUtf8(kRfMonitorCaptions[i]), page);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         grid->addWidget(label, static_cast<int>(i) + 1, 0, 1, 2);
+        labels.push_back(label);
     }
+    return labels;
 }
 
 std::vector<std::string> EveryCheckBox(const ParamPage& page) {
@@ -112,19 +115,18 @@ std::vector<std::string> EveryCheckBox(const ParamPage& page) {
 
 const ParamConsoleDecl& Decl() {
     static const ParamConsoleDecl decl{
-        "TfBrel",
-        "遥控钥匙终端",
-        "设置参数",
-        "查询参数",
-        {
-            {ParamsPage(), {}, {}, {}},
-            {{"RF调试", {}, {}}, {}, RfControls(), RfCommands()},
-            {{"RF监控", {}, {}}, {}, {}, {}, BuildMonitor},
-        },
-        EveryCheckBox(ParamsPage()),
-        -1,
-        nullptr,
-        kParamsPage,
+        .formName = "TfBrel",
+        .caption = "遥控钥匙终端",
+        .setCaption = "设置参数",
+        .queryCaption = "查询参数",
+        .pages =
+            {
+                {.params = ParamsPage()},
+                {.params = {.caption = "RF调试"}, .controls = RfControls(), .commands = RfCommands()},
+                {.params = {.caption = "RF监控"}, .hook = BuildMonitor},
+            },
+        .selectAll = EveryCheckBox(ParamsPage()),
+        .buttonPage = kParamsPage,
     };
     return decl;
 }
@@ -138,15 +140,14 @@ TfBrel::TfBrel(QWidget* parent)
           {{kStartMonitor, [this] { Timer1->start(); }}, {kStopMonitor, [this] { Timer1->stop(); }}}) {
     SetBorderIcons(this, BorderIcons::SystemMenu);
     PageControl1->setCurrentIndex(kMonitorPage);
-    QWidget* monitor = findChild<QWidget*>(QStringLiteral("TabSheet%1").arg(kMonitorPage + 1));
-    for (size_t i = 0; i < Labels.size(); ++i)
-        Labels[i] = monitor->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
+    const HookWidgets& labels = HookWidgetsOf(BuildMonitor);
+    for (size_t i = 0; i < Labels.size(); ++i) Labels[i] = HookWidget<QLabel>(labels, i);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kMonitorIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &TfBrel::Timer1Timer);
-    AddReplyInput(this, "RFMoniInput", &TfBrel::RFMoniInput);
+    SubscribeReply(this, ReplyKind::RfMonitor, &TfBrel::RFMoniInput);
 }
 
 void TfBrel::Timer1Timer() { (void)SendRequest({static_cast<uint16_t>(kParamQueryCmd), kMonitorQuery}); }

@@ -4,14 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <tuple>
 
-#include "consoles/DvrnCommands.h"
 #include "consoles/DvrnTables.h"
 #include "link/LogMemo.h"
 #include "link/OutputLog.h"
 #include "link/PublicData.h"
 #include "link/ReplyInputs.h"
 #include "link/ReplyTable.h"
+#include "platform/BorderIcons.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
@@ -23,54 +24,38 @@ namespace {
 constexpr int kBatchPauseMs = 300;
 // The IMEI steps of the Debug page repeat their AT line at this pace.
 constexpr int kTimer1IntervalMs = 300;
-// Plain buttons and lone controls of a command page go this many to a row, so the pages stay short.
-constexpr int kPerRow = 4;
 const char* const kSection = "PARAMINFO";
 
 void Hint(const char* text) {
     ShowUserMessage({QString::fromLatin1(text), QStringLiteral("Hit Windows"), MsgIcon::Warning});
 }
 
-// The command pages follow the parameter pages.
-bool IsCommandPage(int page) {
-    return static_cast<size_t>(page) >= DvrnPages().size() - DvrnCommandPages().size();
-}
-
 }  // namespace
 
 const ParamConsoleDecl& TfDVRN::Decl() {
-    static const ParamConsoleDecl decl = [] {
-        ParamConsoleDecl d{"TfDVRN", "DVRN_Config_Windows", "SetParam", "ReadParam", {}, {}};
-        d.scrollPages = false;  // a fixed border: the pages set the size
-        const auto& pages = DvrnPages();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            ConsolePage page{pages[i], {}, {}, {}};
-            if (IsCommandPage(static_cast<int>(i))) {
-                const CommandPage& commands =
-                    DvrnCommandPages()[i - (pages.size() - DvrnCommandPages().size())];
-                page.controls = commands.controls;
-                page.commands = commands.commands;
-                page.perRow = kPerRow;
-                if (std::string(commands.caption) == "Car") page.hook = &TfDVRN::BuildTyreMemo;
-            }
-            d.pages.push_back(std::move(page));
-        }
-        return d;
-    }();
+    static const ParamConsoleDecl decl{
+        .formName = "TfDVRN",
+        .caption = "DVRN_Config_Windows",
+        .setCaption = "SetParam",
+        .queryCaption = "ReadParam",
+        .pages = DvrnPages(),
+        .scrollPages = false,  // a fixed border: the pages set the size
+    };
     return decl;
 }
 
 TfDVRN::TfDVRN(QWidget* parent) : TParamConsole(Decl(), parent, Actions(this)) {
     SpeedButton1 = findChild<QPushButton*>(QStringLiteral("SpeedButton1"));
     SpeedButton2 = findChild<QPushButton*>(QStringLiteral("SpeedButton2"));
-    Label16 = findChild<QLabel*>(QStringLiteral("Label16"));
-    Memo1 = findChild<LogMemo*>(QStringLiteral("Memo1"));
-    layout()->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border: the pages set the size
+    std::tie(Label16, Memo1) = WidgetsAs<QLabel, LogMemo>(HookWidgetsOf(DvrnTyreMemo));
+    // A fixed single border with only the system menu: the pages set the size.
+    SetBorderIcons(this, BorderIcons::SystemMenu);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimer1IntervalMs);
     MakeImeiFlow();
-    AddReplyInput(this, "TaiYaDataInput", &TfDVRN::TaiYaDataInput);
+    SubscribeReply(this, ReplyKind::TyrePressure, &TfDVRN::TaiYaDataInput);
     FormCreate();
 }
 
@@ -80,7 +65,7 @@ std::string TfDVRN::ParamInfoPath() { return ProgramFolder().Path() + kParamInfo
 
 void TfDVRN::SaveParamConfigToFile() {
     TIniFile ini(ProgramFolder(), kParamInfoFile);
-    SaveParamFields(this, DvrnPages(), DvrnIniOrder(), kSection, ini);
+    SaveParamFields(this, ParamTables(), DvrnIniOrder(), kSection, ini);
     // The send goes on either way; the log says the fields were not kept, so they are not lost unseen.
     if (const IniSaveResult saved = ini.Save(); !saved)
         LogLine("参数文件保存失败: " + ini.FileName() + ": " + saved.error);
@@ -90,16 +75,17 @@ void TfDVRN::LoadParamConfigFromFile() {
     const TIniFile ini(ProgramFolder(), kParamInfoFile);
     // A file that could not be read says nothing about the fields: they keep their layout defaults.
     if (!ini.ReadWhole()) return;
-    LoadParamFields(this, DvrnPages(), DvrnIniOrder(), kSection, ini);
+    LoadParamFields(this, ParamTables(), DvrnIniOrder(), kSection, ini);
 }
 
 void TfDVRN::SetParam() {
     const int page = PageControl1->currentIndex();
-    if (IsCommandPage(page)) {
+    if (!IsParamPage(page)) {
         Hint("Please Cut To Param Page");
         return;
     }
-    const ParamItemsResult items = ParamItems(this, DvrnPages()[page], ParamMode::Set);
+    const ParamItemsResult items =
+        ParamItems(this, DvrnPages()[static_cast<size_t>(page)].params, ParamMode::Set);
     if (items.refusal) {
         ShowUserMessage(*items.refusal);
         return;
@@ -128,11 +114,12 @@ void TfDVRN::SetParam() {
 
 void TfDVRN::ReadParam() {
     const int page = PageControl1->currentIndex();
-    if (IsCommandPage(page)) {
+    if (!IsParamPage(page)) {
         Hint("Please Cut To Param Windows");
         return;
     }
-    const std::string text = JoinItems(ParamItems(this, DvrnPages()[page], ParamMode::Query).items);
+    const std::string text =
+        JoinItems(ParamItems(this, DvrnPages()[static_cast<size_t>(page)].params, ParamMode::Query).items);
     if (text.empty()) {
         Hint("Please Select Items");
         return;

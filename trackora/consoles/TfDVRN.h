@@ -15,7 +15,6 @@ class LogMemo;
 class TImeiAtFlow;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class QWidget;
 
 class TfDVRN : public TParamConsole {
@@ -57,8 +56,6 @@ class TfDVRN : public TParamConsole {
     static const ParamConsoleDecl& Decl();
     // The command pages' buttons whose rows send no frame.
     static ButtonActions Actions(TfDVRN* self);
-    // The Car page's raw answer label and tyre memo under its buttons.
-    static void BuildTyreMemo(TParamConsole& form, QWidget* page, QVBoxLayout* column);
     void MakeImeiFlow();
     // "AutoAdd": the next module gets the next IMEI.
     void NextImei();

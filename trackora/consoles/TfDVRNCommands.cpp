@@ -1,8 +1,8 @@
 // The vehicle-tracker console's command pages: what their rows cannot say.
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "consoles/DvrnCommands.h"
+#include "consoles/DvrnTables.h"
 #include "consoles/ImeiAtFlow.h"
 #include "consoles/TfDVRN.h"
 #include "link/LogMemo.h"
@@ -10,26 +10,10 @@
 
 namespace {
 
-const char* const kReceivedPrefix = "接收提示：";
-constexpr int kMemoMinHeight = 120;
 // The operation last started outlives the window, as the console unit's own state.
 ImeiAtMode g_imeiMode = ImeiAtMode::None;
 
 }  // namespace
-
-void TfDVRN::BuildTyreMemo(TParamConsole&, QWidget* page, QVBoxLayout* column) {
-    auto* label = new QLabel(QString::fromUtf8(kReceivedPrefix), page);
-    label->setObjectName(QStringLiteral("Label16"));
-    column->addWidget(label);
-    auto* memo = new LogMemo(page);
-    memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setMinimumHeight(kMemoMinHeight);
-    column->addWidget(memo, 1);  // the memo takes the room below the buttons
-    if (!kShowHiddenControls) {
-        label->setVisible(false);
-        memo->setVisible(false);
-    }
-}
 
 void TfDVRN::MakeImeiFlow() {
     imeiFlow_ = new TImeiAtFlow(
@@ -62,7 +46,7 @@ ButtonActions TfDVRN::Actions(TfDVRN* self) {
 }
 
 void TfDVRN::TaiYaDataInput() {
-    Label16->setText(QString::fromUtf8(kReceivedPrefix) + QString::fromStdString(HexDump(ReplyRecord)));
+    Label16->setText(QString::fromUtf8(kTyreReceivedPrefix) + QString::fromStdString(HexDump(ReplyRecord)));
     const auto head = TaiYaHeadLine(ReplyRecord);
     if (!head) return;
     Memo1->AppendLine(*head);

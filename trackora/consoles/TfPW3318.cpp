@@ -29,59 +29,51 @@ std::vector<std::string> FlowSizes() {
 
 ConsolePage BasicPage() {
     return {
-        {"基本设置",
-         {
-             QueryKey("SOFTVERSION", "软件版本"),
-             Field("PULSE", "心跳周期", {EditPart("300")}),
-             Field("TERIID", "终端ID", {EditPart(kSampleTerminalId)}),
-             Field("SKY_LINE_FLAG", "天线模式", {ComboPart({"正常运行模式", "天线调试模式"}, 0)}),
-             Field("VOLUME", "音量设置", {ComboPart(NumberedItems("", 0, 7), 6)}),
-             Field("PW33_POS", "定位方式", {ComboPart({"WIFI优先", "WIFI+GPS", "纯GPS"}, 0)}),
-             Field("STEP_ENABLE", "计步使能", {ComboPart(kForbidAllow, 1)}),
-             Field("ICCID", "ICCID码", {EditPart(kSampleIccid)}),
-             Field("AUTO_POW_CTRL", "省电时段", PowerSavingWindow({6, 30, 0, 0}, {"开机", "", "关机", ""})),
-             Field("SJP", "上报时间点设置", ReportTimePoints()),
-             Field("NET_SHOW", "网络显示", {ComboPart({"正常显示方案", "4G显示方案"}, 1)}),
-             Field("SJS", "上报时间段设置",
-                   ReportPeriods(IntervalPart(IntervalRule::CutLong, "10", "上报周期", "分钟"))),
-         },
-         {"SOFTVERSION", "PULSE", "TERIID", "SKY_LINE_FLAG", "VOLUME", "PW33_POS", "STEP_ENABLE",
-          "AUTO_POW_CTRL", "SJP", "SJS", "NET_SHOW", "ICCID"}},
-        {},
-        {},
-        {}};
+        .params = {
+            .caption = "基本设置",
+            .fields = {QueryKey("SOFTVERSION", "软件版本"), Field("PULSE", "心跳周期", {EditPart("300")}),
+                       Field("TERIID", "终端ID", {EditPart(kSampleTerminalId)}),
+                       Field("SKY_LINE_FLAG", "天线模式", {ComboPart({"正常运行模式", "天线调试模式"}, 0)}),
+                       Field("VOLUME", "音量设置", {ComboPart(NumberedItems("", 0, 7), 6)}),
+                       Field("PW33_POS", "定位方式", {ComboPart({"WIFI优先", "WIFI+GPS", "纯GPS"}, 0)}),
+                       Field("STEP_ENABLE", "计步使能", {ComboPart(kForbidAllow, 1)}),
+                       Field("ICCID", "ICCID码", {EditPart(kSampleIccid)}),
+                       Field("AUTO_POW_CTRL", "省电时段",
+                             PowerSavingWindow({6, 30, 0, 0}, {"开机", "", "关机", ""})),
+                       Field("SJP", "上报时间点设置", ReportTimePoints()),
+                       Field("NET_SHOW", "网络显示", {ComboPart({"正常显示方案", "4G显示方案"}, 1)}),
+                       Field("SJS", "上报时间段设置",
+                             ReportPeriods(IntervalPart(IntervalRule::CutLong, "10", "上报周期", "分钟")))},
+            .queryOrder = {"SOFTVERSION", "PULSE", "TERIID", "SKY_LINE_FLAG", "VOLUME", "PW33_POS",
+                           "STEP_ENABLE", "AUTO_POW_CTRL", "SJP", "SJS", "NET_SHOW", "ICCID"}}};
 }
 
 ConsolePage FunctionPage() {
-    return {{"功能设置",
-             {
-                 Field("MUTE_DT", "静音时段设置",
-                       SilentPeriods({"周1", "周2", "周3", "周4", "周5", "周6", "周7"})),
-                 Field("NET_MODE", "终端数据模式",
-                       {ComboPart({"2G优先模式", "4G优先模式"}, 0), ComboPart({"定位", "心跳"}, 1),
-                        NetPoint(1, 6, 15), NetPoint(2, 10, 0), NetPoint(3, 15, 0), NetPoint(4, 22, 0)}),
-             },
-             {}},
-            {{SlotListKind::Alarms, kAlarmSlots, "SpeedButton5", "SpeedButton6"},
-             {SlotListKind::SpeedDial, kSpeedDialRows, "SpeedButton7", "SpeedButton8"}},
-            {},
-            {}};
+    return {.params = {.caption = "功能设置",
+                       .fields = {Field("MUTE_DT", "静音时段设置",
+                                        SilentPeriods({"周1", "周2", "周3", "周4", "周5", "周6", "周7"})),
+                                  Field("NET_MODE", "终端数据模式",
+                                        {ComboPart({"2G优先模式", "4G优先模式"}, 0),
+                                         ComboPart({"定位", "心跳"}, 1), NetPoint(1, 6, 15),
+                                         NetPoint(2, 10, 0), NetPoint(3, 15, 0), NetPoint(4, 22, 0)})}},
+            .slotLists = {{SlotListKind::Alarms, kAlarmSlots, "SpeedButton5", "SpeedButton6"},
+                          {SlotListKind::SpeedDial, kSpeedDialRows, "SpeedButton7", "SpeedButton8"}}};
 }
 
 ConsolePage CellModulePage() {
-    return {{"4G调试", {}, {}},
-            {},
-            {
-                ComboDecl("ComboBox1", "", {"LTE", "L_G"}, 0),
-                ComboDecl("ComboBox2", "", kForbidAllow, 0),
-                EditDecl("Edit1", "", "12"),
-                ComboDecl("ComboBox3", "", {"未绑定", "已绑定"}, 0),
-                EditDecl("Edit2", "", kSampleSmsService),
-                ComboDecl("ComboBox4", "字节", FlowSizes(), 7),
-                ComboDecl("ComboBox5", "秒", NumberedItems("", 1, 5), 2),
-                ComboDecl("ComboBox6", "", kForbidAllow, 1),
-            },
-            {
+    return {.params = {.caption = "4G调试"},
+            .controls =
+                {
+                    ComboDecl("ComboBox1", "", {"LTE", "L_G"}, 0),
+                    ComboDecl("ComboBox2", "", kForbidAllow, 0),
+                    EditDecl("Edit1", "", "12"),
+                    ComboDecl("ComboBox3", "", {"未绑定", "已绑定"}, 0),
+                    EditDecl("Edit2", "", kSampleSmsService),
+                    ComboDecl("ComboBox4", "字节", FlowSizes(), 7),
+                    ComboDecl("ComboBox5", "秒", NumberedItems("", 1, 5), 2),
+                    ComboDecl("ComboBox6", "", kForbidAllow, 1),
+                },
+            .commands = {
                 CellModuleButton("SpeedButton11", "切换到2G网络", CellSub::NetworkMode, CellArgs::Fixed(2)),
                 CellModuleButton("SpeedButton12", "切换到4G网络", CellSub::NetworkMode,
                                  CellArgs::Fixed(4, "ComboBox1"),
@@ -125,14 +117,13 @@ ConsolePage CellModulePage() {
 }
 
 const ParamConsoleDecl& PW3318Decl() {
-    static const ParamConsoleDecl decl{"TfPW3318",
-                                       "PW3318_4G手表",
-                                       "设置参数",
-                                       "查询参数",
-                                       {BasicPage(), FunctionPage(), CellModulePage()},
-                                       {},
-                                       -1,
-                                       nullptr};
+    static const ParamConsoleDecl decl{
+        .formName = "TfPW3318",
+        .caption = "PW3318_4G手表",
+        .setCaption = "设置参数",
+        .queryCaption = "查询参数",
+        .pages = {BasicPage(), FunctionPage(), CellModulePage()},
+    };
     return decl;
 }
 

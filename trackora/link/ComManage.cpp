@@ -34,7 +34,7 @@ constexpr int kImeiLength = 15;
 // Index of the USB-serial list mode's port names when it is switched off: "COM1" ... "COM20".
 constexpr int kComListSize = 20;
 // Characters of a port name the port box shows without scrolling.
-constexpr int kPortBoxChars = 24;
+constexpr int kPortBoxChars = 20;
 
 constexpr uint32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 // The parity combo lists its names alphabetically, so its index is not the parity's own order.
@@ -125,10 +125,13 @@ TfComManage::TfComManage(QWidget* parent) : QWidget(parent) {
     ComboBox1->setMinimumContentsLength(kPortBoxChars);
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(ComboBox1, &QComboBox::editTextChanged, ComboBox1, &QComboBox::setToolTip);
+    // Sized from their items, not when first shown: the frame is made around the window before that.
     ComboBox2 = new QComboBox(this);
+    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (uint32_t rate : kBaudRates) ComboBox2->addItem(QString::number(rate));
     ComboBox2->setCurrentIndex(kDefaultBaudIndex);
     ComboBox3 = new QComboBox(this);
+    ComboBox3->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* name : kParityNames) ComboBox3->addItem(QString::fromLatin1(name));
     ComboBox3->setCurrentIndex(kDefaultParityIndex);
     SpeedButton1 = new QPushButton(QStringLiteral("OpenCom"), this);
@@ -217,6 +220,7 @@ TfComManage::TfComManage(QWidget* parent) : QWidget(parent) {
     connect(Timer1, &QTimer::timeout, this, &TfComManage::Timer1Timer);
 
     SetLamp(false);
+    // The one window that writes its own pointer: it names the line port, for exactly the port's life.
     fComManage = this;
     SetLinePort(this);
     FormCreate();

@@ -15,16 +15,17 @@
 // as the code page 936 bytes it holds. Too few commas give the first item; first > last gives "".
 [[nodiscard]] std::string FindItemInBuf(const TReplyRecord& reply, int first, int last, int n);
 
-void ParamGetAckDeal(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields ParamGetAckDeal(const TReplyRecord& reply, ReplyLines& out);
 // The RF receiver's items of a parameter answer (RFWORK, CHANNAL, RFRECT, RFCHKT, ATUOFREQEN, RFCLOSEENAB)
 // stored as their values into SysRunInfo.RfStatus in that order, the order of the key-fob monitor's
-// labels; a key the answer does not carry keeps its last value. Runs before the monitor sees the answer.
-void StoreRfStatus(const TReplyRecord& reply);
-void ParamSetAckDeal(const TReplyRecord& reply, ReplyLines& out);
+// labels; a key the answer does not carry keeps its last value. Runs before the monitor sees the answer;
+// answers kRfStatusSet when it stored at least one value.
+ReplyFields StoreRfStatus(const TReplyRecord& reply);
+ReplyFields ParamSetAckDeal(const TReplyRecord& reply, ReplyLines& out);
 
-void PW3310AlarmReadDeal(const TReplyRecord& reply, ReplyLines& out);
-void PW3310CallOutCodeReadDeal(const TReplyRecord& reply, ReplyLines& out);
-void PW3310WhileCodeReadDeal(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields PW3310AlarmReadDeal(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields PW3310CallOutCodeReadDeal(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields PW3310WhileCodeReadDeal(const TReplyRecord& reply, ReplyLines& out);
 
 // One listed device of eight bytes: packed id, position state, a value in hundredths, a number.
 [[nodiscard]] std::string IMEIThreeIDConver(uint8_t e0, uint8_t e1, uint8_t e2, uint8_t e3, uint8_t e4,

@@ -191,36 +191,42 @@ std::string FindItemInBuf(const TReplyRecord& reply, int first, int last, int n)
     return item;
 }
 
-void ParamGetAckDeal(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields ParamGetAckDeal(const TReplyRecord& reply, ReplyLines& out) {
     const int length = static_cast<int>(ReplyBytes(reply).Be16(0));
-    if (length <= 0) return;
+    if (length <= 0) return kNoFields;
     PrintItems(reply, 3, length + 2, out, [](const std::string& item) { return ParamGetLine(item); });
+    return kNoFields;
 }
 
-void StoreRfStatus(const TReplyRecord& reply) {
+ReplyFields StoreRfStatus(const TReplyRecord& reply) {
     static constexpr std::string_view kRfKeys[] = {"RFWORK", "CHANNAL",    "RFRECT",
                                                    "RFCHKT", "ATUOFREQEN", "RFCLOSEENAB"};
     static_assert(std::size(kRfKeys) == std::tuple_size_v<decltype(SysRunInfo.RfStatus)>);
     const int length = static_cast<int>(ReplyBytes(reply).Be16(0));
-    if (length <= 0) return;
+    if (length <= 0) return kNoFields;
     const int count = CountItems(ReplyBytes(reply), 3, length + 2);
+    ReplyFields set = kNoFields;
     for (int k = 1; k <= count; ++k) {
         const std::string item = FindItemInBuf(reply, 3, length + 2, k);
         const size_t eq = item.find('=');
         if (eq == std::string::npos) continue;
         for (size_t i = 0; i < std::size(kRfKeys); ++i) {
-            if (item.compare(0, eq, kRfKeys[i]) == 0) SysRunInfo.RfStatus[i] = item.substr(eq + 1);
+            if (item.compare(0, eq, kRfKeys[i]) != 0) continue;
+            SysRunInfo.RfStatus[i] = item.substr(eq + 1);
+            set = kRfStatusSet;
         }
     }
+    return set;
 }
 
-void ParamSetAckDeal(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields ParamSetAckDeal(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     const int okLength = static_cast<int>(b.Be16(0));
     if (okLength > 0)
         PrintItems(reply, 3, okLength + 2, out,
                    [](const std::string& item) { return ParamSetLine(item, true); });
-    if (b.Be16(okLength + 2) == 0) return;
+    if (b.Be16(okLength + 2) == 0) return kNoFields;
     PrintItems(reply, okLength + 5, b.Size(), out,
                [](const std::string& item) { return ParamSetLine(item, false); });
+    return kNoFields;
 }

@@ -4,6 +4,7 @@
 
 #include "link/ListDecoders.h"
 #include "link/ReplyFormat.h"
+#include "link/ReplyTemplate.h"
 #include "link/SatelliteSort.h"
 
 namespace {
@@ -27,8 +28,13 @@ bool CopySatellitePairs(const ReplyBytes& b, int first, int count, std::array<ui
     return true;
 }
 
-// The GPS part shared by 0x8101 and 0x8104; answers n, the GPS satellite count as received.
-int DecodeGpsPart(const TReplyRecord& reply) {
+struct GpsPart {
+    int count;  // n, the GPS satellite count as received
+    ReplyFields set;
+};
+
+// The GPS part shared by 0x8101 and 0x8104.
+GpsPart DecodeGpsPart(const TReplyRecord& reply) {
     const ReplyBytes b(reply);
     TGpsInfoManage& gps = GpsInfoManage;
     gps.Fixed = IsOne(b.At(0));
@@ -42,14 +48,18 @@ int DecodeGpsPart(const TReplyRecord& reply) {
     for (int i = 0; i < 6; ++i) gps.DateTime[static_cast<size_t>(i)] = b.At(16 + i);
     const int n = b.At(22);
     gps.GpsCount = n;
-    if (CopySatellitePairs(b, 23, n, gps.GpsPrn, gps.GpsSnr)) SortGpsSatellites();
+    ReplyFields set = kGpsFixSet;
+    if (CopySatellitePairs(b, 23, n, gps.GpsPrn, gps.GpsSnr)) {
+        SortGpsSatellites();
+        set |= kGpsSatellitesSet;
+    }
     gps.CollectTimes = static_cast<int32_t>(b.Be16(23 + 2 * n));
-    return n;
+    return {n, set};
 }
 
 void DecodeCounter(const char* label, uint32_t value, ReplyLines& out) { out.push_back(label + Dec(value)); }
 
-void DecodeRunFlags(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeRunFlags(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     DecodeCounter("有效振动标志：", b.At(0), out);
     DecodeCounter("定时上传计时：", b.Be16(1), out);
@@ -59,9 +69,10 @@ void DecodeRunFlags(const TReplyRecord& reply, ReplyLines& out) {
     const int count = b.At(6);
     DecodeCounter("定位指令数量：", static_cast<uint32_t>(count), out);
     for (int i = 1; i <= count; ++i) DecodeCounter("定位指令名称：", b.At(6 + i), out);
+    return kNoFields;
 }
 
-void DecodeLinkFlags(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeLinkFlags(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     DecodeCounter("平台连接流程：", b.At(0), out);
     DecodeCounter("生产测试模式：", b.At(1), out);
@@ -69,68 +80,71 @@ void DecodeLinkFlags(const TReplyRecord& reply, ReplyLines& out) {
     DecodeCounter("当前连接次数：", b.At(5), out);
     DecodeCounter("当前循环次数：", b.At(6), out);
     DecodeCounter("当前操作计时：", b.Be16(7), out);
+    return kNoFields;
 }
 
-void DecodeCalibrationFlags(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeCalibrationFlags(const TReplyRecord& reply, ReplyLines& out) {
     out.push_back("校准标志读取:" + HexDump(reply));
+    return kNoFields;
 }
 
-void DecodeHandsFree(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeHandsFree(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     DecodeCounter("当前免提状态：", b.At(0), out);
+    return kNoFields;
 }
 
-void DecodeParamSetAck(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeParamSetAck(const TReplyRecord& reply, ReplyLines& out) {
     out.push_back("Set Param Ack Info!!!");
-    ParamSetAckDeal(reply, out);
+    return ParamSetAckDeal(reply, out);
 }
 
 // The key-fob console sees the answer after the acknowledgement line and before the parameter lines.
-void DecodeParamGetAck(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeParamGetAck(const TReplyRecord& reply, ReplyLines& out) {
     out.push_back("Read Param Ack Info!!!");
-    StoreRfStatus(reply);
-    ForwardReplyInOrder(out, "TfBrel.RFMoniInput");
-    ParamGetAckDeal(reply, out);
+    const ReplyFields set = StoreRfStatus(reply);
+    PublishReplyInOrder(out, ReplyKind::RfMonitor, reply, set);
+    return set | ParamGetAckDeal(reply, out);
 }
 
-void OptOk(const TReplyRecord&, ReplyLines& out) { out.push_back("Opt OK"); }
-void OptFail(const TReplyRecord&, ReplyLines& out) { out.push_back("Opt Fail"); }
-void UnknownCmd(const TReplyRecord&, ReplyLines& out) { out.push_back("UnKnow Cmd"); }
-
-// The Wi-Fi monitor builds the text of bytes 0..Len-1 itself when its input method runs.
+// The Wi-Fi monitor builds the text of bytes 0..Len-1 itself when the reply reaches it.
 constexpr ReplyRow kRows[] = {
-    {0x8100, DecodeSysRunInfo, nullptr},
-    {0x8101, DecodeGpsStatus, "TfQ7GpsMoni.GpsDataInput"},
-    {0x8103, nullptr, "TfNetTest.NetDataInput"},
-    {0x8104, DecodeGpsBdStatus, "TfQ7GpsMoni.GpsDataInput"},
-    {0x8105, nullptr, "TfMoni.WifiDataInput"},
-    {0x8107, nullptr, "TfMoni.ObdDataInput"},
-    {0x810A, DecodeRunFlags, nullptr},
-    {0x810B, DecodeLinkFlags, nullptr},
-    {0x8110, nullptr, "TfDebug.DebugDataInput"},
-    {0x8111, nullptr, "TfDebug.DebugDataInput"},
-    {0x8112, nullptr, "TfDebug.DebugDataInput"},
-    {0x8113, nullptr, "TfDebug.DebugDataInput"},
-    {0x8114, nullptr, "TfDebug.DebugDataInput"},
-    {0x8115, nullptr, "TfDebug.DebugDataInput"},
-    {0x8116, nullptr, "TfDebug.DebugDataInput"},
-    {0x8117, nullptr, "TfDisTest.DisDataInput"},
-    {0x8120, DecodeCalibrationFlags, nullptr},
-    {0x8121, DecodeCalibration, nullptr},
-    {0x8124, DecodeHandsFree, nullptr},
-    {0x8201, DecodeParamSetAck, nullptr},
-    {0x8202, DecodeParamGetAck, nullptr},
-    {0x8211, PW3310AlarmReadDeal, nullptr},
-    {0x8213, PW3310CallOutCodeReadDeal, nullptr},
-    {0x8215, PW3310WhileCodeReadDeal, nullptr},
-    {0xF000, OptOk, nullptr},
-    {0xF001, OptFail, nullptr},
-    {0xF002, UnknownCmd, nullptr},
+    {0x8100, DecodeSysRunInfo},
+    {0x8101, DecodeGpsStatus, ReplyKind::GpsStatus},
+    {0x8103, nullptr, ReplyKind::NetStatus},
+    {0x8104, DecodeGpsBdStatus, ReplyKind::GpsStatus},
+    {0x8105, nullptr, ReplyKind::WifiScan},
+    {0x8107, nullptr, ReplyKind::ObdData},
+    {0x810A, DecodeRunFlags},
+    {0x810B, DecodeLinkFlags},
+    {0x8110, nullptr, ReplyKind::DebugData},
+    {0x8111, nullptr, ReplyKind::DebugData},
+    {0x8112, nullptr, ReplyKind::DebugData},
+    {0x8113, nullptr, ReplyKind::DebugData},
+    {0x8114, nullptr, ReplyKind::DebugData},
+    {0x8115, nullptr, ReplyKind::DebugData},
+    {0x8116, nullptr, ReplyKind::DebugData},
+    {0x8117, nullptr, ReplyKind::Distance},
+    {0x8120, DecodeCalibrationFlags},
+    {0x8121, DecodeCalibration},
+    {0x8124, DecodeHandsFree},
+    {0x8201, DecodeParamSetAck},
+    {0x8202, DecodeParamGetAck},
+    {0x8211, PW3310AlarmReadDeal},
+    {0x8213, PW3310CallOutCodeReadDeal},
+    {0x8215, PW3310WhileCodeReadDeal},
+};
+
+// The generic acknowledgements: a fixed line each.
+constexpr TemplateRow kTextRows[] = {
+    {0xF000, "Opt OK"},
+    {0xF001, "Opt Fail"},
+    {0xF002, "UnKnow Cmd"},
 };
 
 }  // namespace
 
-void DecodeSysRunInfo(const TReplyRecord& reply, ReplyLines&) {
+ReplyFields DecodeSysRunInfo(const TReplyRecord& reply, ReplyLines&) {
     const ReplyBytes b(reply);
     TnSysRunInfo& info = SysRunInfo;
     info.SysState = b.At(0);
@@ -163,19 +177,26 @@ void DecodeSysRunInfo(const TReplyRecord& reply, ReplyLines&) {
     info.Aux1 = b.At(59);
     info.Aux2 = le16(60);
     info.Voltage10 = le16(94);
+    return kRunInfoSet;
 }
 
-void DecodeGpsStatus(const TReplyRecord& reply, ReplyLines&) { DecodeGpsPart(reply); }
+ReplyFields DecodeGpsStatus(const TReplyRecord& reply, ReplyLines&) { return DecodeGpsPart(reply).set; }
 
-void DecodeGpsBdStatus(const TReplyRecord& reply, ReplyLines&) {
+ReplyFields DecodeGpsBdStatus(const TReplyRecord& reply, ReplyLines&) {
     const ReplyBytes b(reply);
-    const int n = DecodeGpsPart(reply);
+    const GpsPart gps = DecodeGpsPart(reply);
+    const int n = gps.count;
     const int m = b.At(25 + 2 * n);
     GpsInfoManage.BdCount = m;
-    if (CopySatellitePairs(b, 26 + 2 * n, m, GpsInfoManage.BdPrn, GpsInfoManage.BdSnr)) SortBdSatellites();
+    ReplyFields set = gps.set | kBdCountSet;
+    if (CopySatellitePairs(b, 26 + 2 * n, m, GpsInfoManage.BdPrn, GpsInfoManage.BdSnr)) {
+        SortBdSatellites();
+        set |= kBdSatellitesSet;
+    }
+    return set;
 }
 
-void DecodeCalibration(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeCalibration(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     out.push_back("BarCode：" + LogText(b.Raw(0, 63)));
     out.push_back("AFC-DAC:" + Dec(b.Be16(64)));
@@ -206,6 +227,10 @@ void DecodeCalibration(const TReplyRecord& reply, ReplyLines& out) {
         out.push_back(arfcns);
         out.push_back(losses);
     }
+    return kNoFields;
 }
 
-void RegisterReplies81() { RegisterReplyRows(kRows); }
+void RegisterReplies81() {
+    RegisterReplyRows(kRows);
+    RegisterTemplateRows(kTextRows);
+}

@@ -5,12 +5,12 @@
 #include "link/ReplyTable.h"
 
 // 0x8100: system state into SysRunInfo (low byte first), no line.
-void DecodeSysRunInfo(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields DecodeSysRunInfo(const TReplyRecord& reply, ReplyLines& out);
 // 0x8101: GPS status into GpsInfoManage, no line.
-void DecodeGpsStatus(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields DecodeGpsStatus(const TReplyRecord& reply, ReplyLines& out);
 // 0x8104: GPS and BeiDou status into GpsInfoManage, no line.
-void DecodeGpsBdStatus(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields DecodeGpsBdStatus(const TReplyRecord& reply, ReplyLines& out);
 // 0x8121: the RF calibration record.
-void DecodeCalibration(const TReplyRecord& reply, ReplyLines& out);
+ReplyFields DecodeCalibration(const TReplyRecord& reply, ReplyLines& out);
 
 void RegisterReplies81();

@@ -17,9 +17,10 @@ void DispatchReply(const TReplyRecord& reply) {
     LogLine(Hex4(static_cast<uint16_t>(reply.Type)));
     const ReplyRow* found = FindReplyRow(static_cast<uint16_t>(reply.Type));
     if (found == nullptr) return;
-    const ReplyRow row = *found;  // a decoder or an input method may register rows; keep our own copy
+    const ReplyRow row = *found;  // a decoder or a subscriber may register rows; keep our own copy
     ReplyLines lines;
-    if (row.decode != nullptr) row.decode(reply, lines);
+    const ReplyFields set = row.decode != nullptr ? row.decode(reply, lines) : kNoFields;
     for (const std::string& line : lines) LogLine(line);
-    if (row.forwardTo != nullptr) ForwardReply(row.forwardTo);
+    // No subscriber is a closed window: the reply is logged and decoded, and shown nowhere.
+    (void)PublishReply(row.shows, reply, set);
 }

@@ -9,14 +9,6 @@ std::map<uint16_t, ReplyRow>& Rows() {
     static std::map<uint16_t, ReplyRow> rows;
     return rows;
 }
-struct InputEntry {
-    ReplyInput call;
-    const void* owner;
-};
-std::map<std::string, InputEntry>& Inputs() {
-    static std::map<std::string, InputEntry> inputs;
-    return inputs;
-}
 }  // namespace
 
 void RegisterReplyRows(std::span<const ReplyRow> rows) {
@@ -28,33 +20,8 @@ const ReplyRow* FindReplyRow(uint16_t type) {
     return it == Rows().end() ? nullptr : &it->second;
 }
 
-void SetReplyInput(const std::string& window, ReplyInput input, const void* owner) {
-    Inputs()[window] = {std::move(input), owner};
-}
-
-void ClearReplyInputsOf(const void* owner) {
-    if (owner == nullptr) return;
-    std::erase_if(Inputs(), [owner](const auto& entry) { return entry.second.owner == owner; });
-}
-
-void ClearReplyInput(const std::string& window) {
-    Inputs().erase(window);
-    const std::string prefix = window + ".";
-    for (auto it = Inputs().lower_bound(prefix); it != Inputs().end() && it->first.starts_with(prefix);)
-        it = Inputs().erase(it);
-}
-
-bool ForwardReply(const std::string& window) {
-    auto it = Inputs().find(window);
-    if (it == Inputs().end() || !it->second.call) return false;
-    // Copy first: an input method may close its own window and clear its entry.
-    ReplyInput input = it->second.call;
-    input();
-    return true;
-}
-
-bool ForwardReplyInOrder(ReplyLines& lines, const std::string& window) {
+void PublishReplyInOrder(ReplyLines& lines, ReplyKind kind, const TReplyRecord& reply, ReplyFields set) {
     for (const std::string& line : lines) LogLine(line);
     lines.clear();
-    return ForwardReply(window);
+    (void)PublishReply(kind, reply, set);  // a closed window shows nothing, and nothing else changes
 }

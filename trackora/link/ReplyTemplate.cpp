@@ -153,9 +153,10 @@ void RenderLine(const ReplyBytes& b, std::string_view tmpl, ReplyLines& out) {
     out.push_back(std::move(line));
 }
 
-void DecodeByTemplate(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields DecodeByTemplate(const TReplyRecord& reply, ReplyLines& out) {
     const char* lines = FindReplyTemplate(static_cast<uint16_t>(reply.Type));
     if (lines) RenderReplyTemplate(ReplyBytes(reply), lines, out);
+    return kNoFields;
 }
 
 }  // namespace
@@ -172,7 +173,7 @@ void RenderReplyTemplate(const ReplyBytes& bytes, std::string_view lines, ReplyL
 void RegisterTemplateRows(std::span<const TemplateRow> rows) {
     for (const TemplateRow& row : rows) {
         if (row.lines) Templates()[row.type] = row.lines;
-        const ReplyRow reply{row.type, row.lines ? &DecodeByTemplate : nullptr, row.forwardTo};
+        const ReplyRow reply{row.type, row.lines ? &DecodeByTemplate : nullptr, row.shows};
         RegisterReplyRows(std::span(&reply, 1));
     }
 }

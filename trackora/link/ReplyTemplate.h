@@ -21,8 +21,8 @@
 
 struct TemplateRow {
     uint16_t type;
-    const char* lines;      // nullptr: the row only forwards
-    const char* forwardTo;  // "Form.Method" that gets the reply after the lines, or nullptr
+    const char* lines;                  // nullptr: the row only publishes
+    ReplyKind shows = ReplyKind::None;  // published after the lines
 };
 
 // Prints one template over a payload.

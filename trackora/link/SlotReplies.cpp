@@ -50,7 +50,7 @@ std::string CodeSlots(const ReplyBytes& b, const char* heading, int slots, int f
 
 }  // namespace
 
-void PW3310AlarmReadDeal(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields PW3310AlarmReadDeal(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     std::string entry = std::string("闹铃参数查询:") + kCrLf;
     for (int n = 1; n <= kAlarmSlots; ++n) {
@@ -66,17 +66,20 @@ void PW3310AlarmReadDeal(const TReplyRecord& reply, ReplyLines& out) {
                  LogText(b.RawUntilZero(at + 4, kAlarmTextSize)) + kCrLf;
     }
     out.push_back(std::move(entry));
+    return kNoFields;
 }
 
-void PW3310CallOutCodeReadDeal(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields PW3310CallOutCodeReadDeal(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     out.push_back(CodeSlots(b, "速拔号参数查询:", b.Size() / kCodeSlotSize, 1));
+    return kNoFields;
 }
 
-void PW3310WhileCodeReadDeal(const TReplyRecord& reply, ReplyLines& out) {
+ReplyFields PW3310WhileCodeReadDeal(const TReplyRecord& reply, ReplyLines& out) {
     const ReplyBytes b(reply);
     const int slots = b.Size() <= kWhiteListShortFrame ? kWhiteListShortSlots : kWhiteListLongSlots;
     out.push_back(CodeSlots(b, "白名单设置查询:", slots, 0));
+    return kNoFields;
 }
 
 std::string IMEIThreeIDConver(uint8_t e0, uint8_t e1, uint8_t e2, uint8_t e3, uint8_t e4, uint8_t e5,

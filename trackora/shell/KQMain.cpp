@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <algorithm>
+#include <string_view>
 
 #include "link/PublicData.h"
 #include "platform/Clock.h"
@@ -30,6 +31,8 @@ struct MenuRow {
     const char* menu;  // the item's menu; nullptr for a menu of the bar
     const char* form;  // the window it opens; nullptr for none
     bool shown;        // in the normal layout
+    // What an item without a window does; nullptr for nothing.
+    void (TfKQMain::*run)() = nullptr;
 };
 
 constexpr MenuRow kMenu[] = {
@@ -37,7 +40,7 @@ constexpr MenuRow kMenu[] = {
     {"N8", "Com Manage", "N1", "TfComManage", true},
     {"N9", "Euq Manage", "N1", "TfEquManage", true},
     {"N10", "Server Params", "N1", "TfServer", true},
-    {"N11", "Exit", "N1", nullptr, true},
+    {"N11", "Exit", "N1", nullptr, true, &TfKQMain::N11Click},
     {"N2", "Equ", nullptr, nullptr, true},
     {"N12", "电瓶车终端(通用)", "N2", "TfAppEbike", false},
     {"N6408081", "640终端", "N2", "Tf640Manage", false},
@@ -94,8 +97,9 @@ constexpr PanelRow kPanels[] = {
 }  // namespace
 
 void InitApplication() {
+    // The application's name is also the name it displays (message box captions), but it is not set as
+    // a display name: the platform would then append it to every window title.
     QApplication::setApplicationName("Vantrel");
-    QApplication::setApplicationDisplayName("Vantrel");
 }
 
 TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
@@ -109,7 +113,7 @@ TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
     MdiClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiClient);
     RegisterAllWindows();
-    SetWindowHost(MdiClient);
+    SetWindowHost(MdiClient, [this](QSize reach) { MakeRoom(reach); });
     BuildMenu();
     BuildToolBar();
     BuildStatusBar();
@@ -124,7 +128,6 @@ TfKQMain::TfKQMain(QWidget* parent) : QMainWindow(parent) {
 TfKQMain::~TfKQMain() {
     Timer1->stop();
     CloseAllWindows();
-    if (fKQMain == this) fKQMain = nullptr;
 }
 
 void TfKQMain::BuildMenu() {
@@ -144,9 +147,10 @@ void TfKQMain::BuildMenu() {
         QAction* action = menus.at(row.menu)->addAction(QString::fromUtf8(row.caption));
         action->setObjectName(row.item);
         action->setVisible(shown);
-        const QByteArray handler = QByteArray(row.item) + "Click";
-        connect(action, &QAction::triggered, this,
-                [this, handler] { QMetaObject::invokeMethod(this, handler); });
+        if (row.form != nullptr)
+            connect(action, &QAction::triggered, this, [form = row.form] { OpenWindow(form); });
+        else if (row.run != nullptr)
+            connect(action, &QAction::triggered, this, row.run);
     }
 }
 
@@ -161,8 +165,8 @@ void TfKQMain::BuildToolBar() {
         button->setText(kButtons[i].caption);
         Panel1->addWidget(button);
         SpeedButtons[i] = button;
-        connect(button, &QToolButton::clicked, this,
-                [this, handler = name + "Click"] { QMetaObject::invokeMethod(this, handler); });
+        if (const char* form = kButtons[i].form)
+            connect(button, &QToolButton::clicked, this, [form] { OpenWindow(form); });
     }
 }
 
@@ -198,7 +202,10 @@ void TfKQMain::Timer1Timer() {
         Timer1->setInterval(kTickMs);
         for (const char* form : {"TfComManage", "TfEquManage", "TfServer", "TfDVRN"}) OpenWindow(form);
         // The start-up windows are measured at the fonts in use, so the frame's own size may not hold them.
-        FitToDesktop();
+        QRect children;
+        for (const QMdiSubWindow* child : MdiClient->subWindowList())
+            if (child->isVisible()) children |= child->geometry();
+        MakeRoom(QSize(children.right() + 1, children.bottom() + 1));
     }
     StatusPanels[3]->setText(QString::fromUtf8("Datetime：") +
                              QString::fromStdString(DateTimeText(CurrentDateTime())));
@@ -212,33 +219,42 @@ void TfKQMain::UseDesktop(const QRect& available) {
 
 QRect TfKQMain::Desktop() const { return desktop_ ? *desktop_ : screen()->availableGeometry(); }
 
-void TfKQMain::FitToDesktop() {
-    QRect children;
-    for (const QMdiSubWindow* child : MdiClient->subWindowList())
-        if (child->isVisible()) children |= child->geometry();
+void TfKQMain::MakeRoom(QSize reach) {
+    // Before the window is shown its parts have no sizes yet to measure the room by; a maximised or full
+    // screen window has all the desktop gives.
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) return;
     const int border = 2 * MdiClient->frameWidth();
     const QSize around = size() - MdiClient->size() + QSize(border, border);  // menu, tool bar, status bar
     const QSize decoration = frameGeometry().size() - size();                 // title bar and border
     const QRect desktop = Desktop();
-    const QSize wanted = size()
-                             .expandedTo(QSize(children.right() + 1, children.bottom() + 1) + around)
-                             .boundedTo(desktop.size() - decoration);
-    resize(wanted);
+    const QSize wanted = size().expandedTo(reach + around).boundedTo(desktop.size() - decoration);
+    if (wanted != size()) resize(wanted);
     const QSize outer = wanted + decoration;
-    QPoint at = frameGeometry().topLeft();
-    at.setX(std::clamp(at.x(), desktop.left(), desktop.right() + 1 - outer.width()));
-    at.setY(std::clamp(at.y(), desktop.top(), desktop.bottom() + 1 - outer.height()));
-    move(at);
+    const QPoint was = frameGeometry().topLeft();
+    const QPoint at(std::clamp(was.x(), desktop.left(), desktop.right() + 1 - outer.width()),
+                    std::clamp(was.y(), desktop.top(), desktop.bottom() + 1 - outer.height()));
+    if (at != was) move(at);
 }
 
-void TfKQMain::OpenItem(const std::string& item) {
+namespace {
+
+// The window of a menu item, found while the program is compiled: an item the menu does not have does
+// not build.
+consteval const char* MenuForm(std::string_view item) {
     for (const MenuRow& row : kMenu)
-        if (item == row.item && row.form != nullptr) OpenWindow(row.form);
+        if (item == row.item) return row.form;
+    throw "no such menu item";
 }
 
-// One handler per item of the menu; each performs its row.
+void OpenFormOf(const char* form) {
+    if (form != nullptr) OpenWindow(form);
+}
+
+}  // namespace
+
+// One slot per item of the menu, doing what its action does.
 #define TRACKORA_MENU_HANDLER(name) \
-    void TfKQMain::name##Click() { OpenItem(#name); }
+    void TfKQMain::name##Click() { OpenFormOf(MenuForm(#name)); }
 TRACKORA_MENU_HANDLER(N8)
 TRACKORA_MENU_HANDLER(N9)
 TRACKORA_MENU_HANDLER(N10)
@@ -273,12 +289,12 @@ TRACKORA_MENU_HANDLER(N20)
 // "Exit" closes the program: an exit item that does nothing leaves the user no way out from the menu.
 void TfKQMain::N11Click() { close(); }
 
-// The tool bar's buttons open the windows of their rows.
-void TfKQMain::SpeedButton1Click() { OpenWindow(kButtons[0].form); }
-void TfKQMain::SpeedButton2Click() { OpenWindow(kButtons[1].form); }
-void TfKQMain::SpeedButton3Click() { OpenWindow(kButtons[2].form); }
-void TfKQMain::SpeedButton4Click() { OpenWindow(kButtons[3].form); }
-void TfKQMain::SpeedButton5Click() { OpenWindow(kButtons[4].form); }
-void TfKQMain::SpeedButton6Click() { OpenWindow(kButtons[5].form); }
-void TfKQMain::SpeedButton7Click() {}
-void TfKQMain::SpeedButton8Click() { OpenWindow(kButtons[7].form); }
+// One slot per button of the tool bar, doing what its click does.
+void TfKQMain::SpeedButton1Click() { OpenFormOf(kButtons[0].form); }
+void TfKQMain::SpeedButton2Click() { OpenFormOf(kButtons[1].form); }
+void TfKQMain::SpeedButton3Click() { OpenFormOf(kButtons[2].form); }
+void TfKQMain::SpeedButton4Click() { OpenFormOf(kButtons[3].form); }
+void TfKQMain::SpeedButton5Click() { OpenFormOf(kButtons[4].form); }
+void TfKQMain::SpeedButton6Click() { OpenFormOf(kButtons[5].form); }
+void TfKQMain::SpeedButton7Click() { OpenFormOf(kButtons[6].form); }
+void TfKQMain::SpeedButton8Click() { OpenFormOf(kButtons[7].form); }

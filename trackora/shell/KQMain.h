@@ -33,7 +33,9 @@ class TfKQMain : public QMainWindow {
   public slots:
     void FormCreate();
     void Timer1Timer();
-    // Menu and tool bar handlers, one per item.
+    // One per item of the menu and button of the tool bar, doing what the item does; the items are
+    // connected to their rows themselves. Code opens a window as its item does through these (tests open
+    // the windows of hidden items so).
     void N8Click();
     void N9Click();
     void N10Click();
@@ -77,12 +79,10 @@ class TfKQMain : public QMainWindow {
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
-    // Performs the item's action: opens its window, if it has one.
-    void OpenItem(const std::string& item);
     [[nodiscard]] QRect Desktop() const;
-    // Grows the window until every open child shows whole, as far as the desktop allows, and keeps
-    // the whole frame on the desktop.
-    void FitToDesktop();
+    // Grows the window until the MDI client shows `reach` (from its top left corner), as far as the
+    // desktop allows, and keeps the whole frame on the desktop.
+    void MakeRoom(QSize reach);
 
     std::optional<QRect> desktop_;
 };

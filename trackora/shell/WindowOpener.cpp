@@ -1,13 +1,16 @@
 #include "shell/WindowOpener.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "link/ReplyTable.h"
+#include "platform/FixedSize.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ struct Registry {
     std::map<std::string, WindowKind> kinds;
     std::vector<std::string> topRow;  // top-row forms in registration order, left to right
     QPointer<QMdiArea> host;
+    MakeRoom makeRoom;
 };
 
 Registry& Windows() {
@@ -27,12 +31,12 @@ Registry& Windows() {
     return registry;
 }
 
-// Clears the form's global pointer and input methods when `window` is still the one it holds.
+// Clears the form's global pointer and reply subscriptions when `window` is still the one it holds.
 void Forget(const std::string& formName, QWidget* window) {
     auto it = Windows().kinds.find(formName);
     if (it == Windows().kinds.end() || it->second.current() != window) return;
     it->second.store(nullptr);
-    ClearReplyInput(formName);
+    UnsubscribeReplies(static_cast<const QObject*>(window));
 }
 
 // The frame of an MDI child: a closable window forgets itself as soon as its close is accepted and is
@@ -123,6 +127,60 @@ void Place(const WindowKind& kind, QWidget* window) {
     target->move(PlaceOf(kind));
 }
 
+// Sizes the frame of a window about to be shown so that it holds the whole window; returns the least size
+// the frame may shrink to.
+QSize SizeFrame(const WindowKind& kind, QWidget* window, QMdiSubWindow* frame) {
+    // A layout that fixes its window's size does so when it is activated, which showing would do too late
+    // for the frame: activated now, it gives the size the window keeps, at the fonts in use.
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    RefitFixedSize(window);
+    const QMargins margins = frame->contentsMargins();
+    const QSize border(margins.left() + margins.right(), margins.top() + margins.bottom());
+    // A size set by the class grows where the controls need more room; a window the class did not size
+    // opens at its preferred size.
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize()) + border;
+    const QSize wanted = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const QSize framed = (wanted + border).expandedTo(minimum);
+    // A window with a fixed border, or one that lives for the whole run, keeps its size.
+    if (kind.fixed || window->minimumSize() == window->maximumSize()) {
+        frame->setFixedSize(framed);
+        return framed;
+    }
+    frame->resize(framed);
+    return minimum;
+}
+
+// Whether the windows of the client other than `frame` already reach beyond what it shows, so that its
+// scroll bars are how the user gets to them.
+bool ScrollsForOthers(const QMdiArea* host, const QMdiSubWindow* frame) {
+    QRect others;
+    for (const QMdiSubWindow* child : host->subWindowList())
+        if (child != frame && child->isVisible()) others |= child->geometry();
+    return !host->viewport()->rect().contains(others);
+}
+
+// Puts a framed window at its place and in view (see OpenWindow). It keeps its size, or shrinks towards
+// `minimum` where the room at its place is smaller; in a client that scrolls already, where it stays at
+// its place, it shrinks to no more than the client shows, so that its own scroll bars stay in reach.
+void PlaceInView(const WindowKind& kind, QMdiSubWindow* frame, QSize minimum) {
+    QMdiArea* host = Windows().host;
+    QRect want(PlaceOf(kind), frame->size());
+    if (Windows().makeRoom && !host->viewport()->rect().contains(want))
+        Windows().makeRoom(QSize(want.right() + 1, want.bottom() + 1));
+    const QRect view = host->viewport()->rect();
+    if (!kind.fixed) {
+        const bool scrolls = ScrollsForOthers(host, frame);
+        const QSize room = scrolls ? view.size() : QSize(view.width() - want.x(), view.height() - want.y());
+        want.setSize(want.size().boundedTo(room).expandedTo(minimum));
+        if (!scrolls)
+            want.moveTo(std::max(0, std::min(want.x(), view.width() - want.width())),
+                        std::max(0, std::min(want.y(), view.height() - want.height())));
+    }
+    frame->resize(want.size());
+    frame->move(want.topLeft());
+}
+
 }  // namespace
 
 void RegisterWindowKind(WindowKind kind) {
@@ -133,7 +191,10 @@ void RegisterWindowKind(WindowKind kind) {
     registry.kinds.insert_or_assign(name, std::move(kind));
 }
 
-void SetWindowHost(QMdiArea* host) { Windows().host = host; }
+void SetWindowHost(QMdiArea* host, MakeRoom makeRoom) {
+    Windows().host = host;
+    Windows().makeRoom = std::move(makeRoom);
+}
 
 QWidget* OpenedWindow(const std::string& formName) {
     auto it = Windows().kinds.find(formName);
@@ -154,7 +215,12 @@ QWidget* OpenWindow(const std::string& formName) {
         if (frame != nullptr && Windows().host) Windows().host->setActiveSubWindow(frame);
         (frame != nullptr ? static_cast<QWidget*>(frame) : open)->raise();
         open->activateWindow();
-        if (PlacedOnEveryRequest(kind.placement)) Place(kind, open);
+        if (PlacedOnEveryRequest(kind.placement)) {
+            if (frame != nullptr && Windows().host)
+                PlaceInView(kind, frame, frame->size());
+            else
+                Place(kind, open);
+        }
         return open;
     }
     QWidget* window = kind.create();
@@ -162,42 +228,22 @@ QWidget* OpenWindow(const std::string& formName) {
     // A window freed by other means (its owner going away) must not leave its pointer set.
     QObject::connect(window, &QObject::destroyed, [name = kind.formName, window] { Forget(name, window); });
     if (QMdiArea* host = Windows().host) {
-        // The window keeps the size its class gave it; the frame adds its title bar and border.
-        // A size set by the class grows where the controls need more room at the fonts in use.
-        // A window the class did not size opens at its preferred size as far as the main window's area
-        // holds it, never below what its controls need.
         auto* frame = new ChildFrame(kind.formName, kind.fixed);
         // A window that chose its border buttons keeps them in its frame.
         if (!kind.fixed && window->windowFlags().testFlag(Qt::CustomizeWindowHint))
             frame->setWindowFlags(Qt::SubWindow | (window->windowFlags() & ~Qt::WindowType_Mask));
         frame->setWidget(window);
         host->addSubWindow(frame);
-        const QSize border = frame->sizeHint() - window->sizeHint();
-        const QSize wanted = window->testAttribute(Qt::WA_Resized)
-                                 ? window->size().expandedTo(window->minimumSizeHint())
-                                 : window->sizeHint()
-                                       .boundedTo(host->viewport()->size() - border)
-                                       .expandedTo(window->minimumSizeHint());
-        // A closable window opens no larger than the room left right of and below its place, so that one
-        // placed under the top row does not run off the main window; its layout takes what it needs less.
-        QSize framed = wanted + border;
-        if (!kind.fixed) {
-            const QPoint at = PlaceOf(kind);
-            const QSize room(host->viewport()->width() - at.x(), host->viewport()->height() - at.y());
-            framed = framed.boundedTo(room).expandedTo(window->minimumSizeHint() + border);
-        }
-        if (kind.fixed)
-            frame->setFixedSize(framed);
-        else
-            frame->resize(framed);
+        const QSize minimum = SizeFrame(kind, window, frame);
         frame->show();
-    } else {
-        if (!kind.fixed) {
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->installEventFilter(new CloseWatch(kind.formName, window));
-        }
-        window->show();
+        PlaceInView(kind, frame, minimum);
+        return window;
     }
+    if (!kind.fixed) {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->installEventFilter(new CloseWatch(kind.formName, window));
+    }
+    window->show();
     Place(kind, window);
     return window;
 }

@@ -1,9 +1,14 @@
 // How every window of the program is opened: one instance per window class, kept in its global
 // pointer; a request for an open window brings it to the front; a window is placed by its placement
-// class; closing a window clears its pointer and its reply input methods before it is freed, so the
+// class; closing a window clears its pointer and its reply subscriptions before it is freed, so the
 // next request creates a new one and no reply reaches a window that is going away. A window freed by
-// other means (its owner going away) lets go of its pointer too: the opener alone writes the pointers,
-// the windows never do.
+// other means (its owner going away) lets go of its pointer too.
+//
+// The opener alone writes the pointers of the windows it opens, with one exception: the port manager
+// sets fComManage when it is made and clears it when it is freed, because it is the program's line
+// port (SetLinePort) for exactly that life, whoever makes it (the opener at the first tick, or a test
+// that makes one on its own), and its pointer must never name a window that is not the line port. The
+// main window is not opened here: the program block (main.cpp) writes fKQMain.
 //
 // Each window class is registered once (the catalog, WindowCatalog.h: one line per class) with its form
 // name, global pointer and placement class; the main window registers the catalog when it is made, and
@@ -45,11 +50,22 @@ void RegisterWindow(const std::string& formName, W*& pointer, Placement placemen
                         [slot](QWidget* w) { *slot = static_cast<W*>(w); }});
 }
 
-// The MDI client that windows open in (the main window's); without one windows open on their own.
-void SetWindowHost(QMdiArea* host);
+// Grows the MDI client, as far as the desktop allows, until its visible area reaches `reach` (its width
+// and height from the area's top left corner).
+using MakeRoom = std::function<void(QSize reach)>;
+
+// The MDI client that windows open in (the main window's) and how to get more of it; without a client
+// windows open on their own.
+void SetWindowHost(QMdiArea* host, MakeRoom makeRoom = nullptr);
 
 // Opens the window of a registered form: brings an open one to the front, else creates it, stores it
-// in its global pointer and shows it; then places it by its class. nullptr for an unknown form.
+// in its global pointer and shows it; then places it by its class. In an MDI client a window opens
+// whole, at the size its layout gives it, and a closable one opens in view: at its place when it fits
+// there (the client growing for it as far as the desktop allows), else, a window that may be smaller
+// shrinks towards what its controls need, and what still does not fit is moved up and left just enough,
+// unless the client already scrolls to reach the windows it holds (a desktop too small for the
+// start-up windows): then it stays at its place, in reach of the scroll bars, rather than cover them.
+// nullptr for an unknown form.
 QWidget* OpenWindow(const std::string& formName);
 // The open window of a form (its global pointer), or nullptr.
 [[nodiscard]] QWidget* OpenedWindow(const std::string& formName);

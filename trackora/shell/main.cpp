@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
         return kNoDataFolder;
     }
     InitApplication();
+    // The main window is the program block's, not the window opener's: this block alone writes its pointer.
     fKQMain = new TfKQMain;
     OpenWindow("TfOutPut");
     fKQMain->show();
     const int code = QApplication::exec();
     // Windows (and with them the port and its threads) go before the application object.
     delete fKQMain;
+    fKQMain = nullptr;
     return code;
 }

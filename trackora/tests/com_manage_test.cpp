@@ -235,7 +235,8 @@ TEST_F(ComManageTest, ThePortBoxShowsTheWholePathInItsTooltip) {
     const QString path = "/dev/serial/by-id/usb-Vendor_USB_Serial_0123456789-if00-port0";
     form->ComboBox1->setEditText(path);
     EXPECT_EQ(form->ComboBox1->toolTip(), path);
-    EXPECT_GE(form->ComboBox1->minimumContentsLength(), 24);
+    // A good part of a path in the box itself, while the top row still fits a small desktop at large fonts.
+    EXPECT_GE(form->ComboBox1->minimumContentsLength(), 20);
 }
 
 TEST_F(ComManageTest, AFailedWriteClosesThePortWithTheLogLine) {

@@ -29,7 +29,7 @@ TEST_F(ConsoleKitTest, ComboBoxIndexRule) {
     combo->SetNoSelection("On");
     EXPECT_EQ(ComboIndex(&form, "Mode"), -1) << "a shown text is not a selection";
     EXPECT_EQ(combo->currentText(), "On");
-    EXPECT_EQ(ComboIndex(&form, "NoSuchBox"), -1);
+    // A name no box has is a wiring fault: console_wiring_test.cpp reads one.
 }
 
 // A console of the family other than the vehicle tracker: the whole page in one frame, with its own

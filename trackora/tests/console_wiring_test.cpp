@@ -1,8 +1,10 @@
 // Every button of every console is connected once, as its window is built: a renamed row or a forgotten
-// action leaves no button dead, and no click runs twice.
+// action leaves no button dead, and no click runs twice; a control looked up by a name no control has is
+// reported, not read as an empty one.
 #include <QGridLayout>
 #include <QPushButton>
 #include <QtGlobal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,65 @@ TEST_F(ConsoleWiring, ARowWithoutFrameOrActionAndAnActionWithoutButtonAreReporte
         const QtMessageHandler was = qInstallMessageHandler(KeepWarning);
         BareConsole console(std::move(actions), c.rows);
         qInstallMessageHandler(was);
+        EXPECT_EQ(gWarnings, c.warnings);
+    }
+}
+
+TEST_F(ConsoleWiring, AControlLookedUpByANameNoControlOfItsKindHasIsReported) {
+#ifndef QT_NO_DEBUG
+    GTEST_SKIP() << "a debug build stops at the assertion instead";
+#endif
+    QWidget form;
+    form.setObjectName("TfBare");
+    auto* grid = new QGridLayout(&form);
+    AddControl(&form, grid, 0, 0, CheckDecl("Check_APN", "APN", true));
+    AddControl(&form, grid, 1, 0, EditDecl("Value_APN", "APN", "cmnet"));
+    AddControl(&form, grid, 2, 0, ComboDecl("Value_PRO", "PRO", {"LM", "808"}, 1));
+    const struct {
+        const char* legend;
+        std::function<std::string()> look;  // what the lookup gives, as text
+        std::string gives;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"declared names read quietly",
+         [&] {
+             return std::to_string(IsChecked(&form, "Check_APN")) +
+                    EditText(&form, "Value_APN").toStdString() +
+                    std::to_string(ComboIndex(&form, "Value_PRO"));
+         },
+         "1cmnet1",
+         {}},
+        {"a misspelt check box reads unchecked",
+         [&] { return std::to_string(IsChecked(&form, "Check_APM")); },
+         "0",
+         {"TfBare: no check box Check_APM"}},
+        {"an edit read as a combo box reads -1",
+         [&] { return std::to_string(ComboIndex(&form, "Value_APN")); },
+         "-1",
+         {"TfBare: no combo box Value_APN"}},
+        {"a combo box read as an edit reads empty",
+         [&] { return EditText(&form, "Value_PRO").toStdString(); },
+         "",
+         {"TfBare: no edit Value_PRO"}},
+        {"a write to a missing edit changes nothing",
+         [&] {
+             SetEditText(&form, "Value_APM", "x");
+             SetChecked(&form, "Check_APM", false);
+             SetComboIndex(&form, "Value_PRM", 0);
+             return EditText(&form, "Value_APN").toStdString() +
+                    std::to_string(IsChecked(&form, "Check_APN")) +
+                    std::to_string(ComboIndex(&form, "Value_PRO"));
+         },
+         "cmnet11",
+         {"TfBare: no edit Value_APM", "TfBare: no check box Check_APM", "TfBare: no combo box Value_PRM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        gWarnings.clear();
+        const QtMessageHandler was = qInstallMessageHandler(KeepWarning);
+        const std::string gives = c.look();
+        qInstallMessageHandler(was);
+        EXPECT_EQ(gives, c.gives);
         EXPECT_EQ(gWarnings, c.warnings);
     }
 }

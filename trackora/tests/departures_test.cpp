@@ -105,6 +105,13 @@ TEST_F(Departures, EachWindowAsItsLayoutGivesIt) {
          [](QWidget* w, RecordingPort&) { ExpectBorder(w, true); }},
         {"Q711", "TfBrel", "the border gives the system menu only",
          [](QWidget* w, RecordingPort&) { ExpectBorder(w, false); }},
+        {"K1", "TfDVRN", "a fixed single border with the system menu only",
+         [](QWidget* w, RecordingPort&) {
+             ExpectBorder(w, false);
+             const auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+             ASSERT_NE(frame, nullptr);
+             EXPECT_EQ(frame->minimumSize(), frame->maximumSize()) << "the frame can be resized";
+         }},
         {"gSensor1", "TfgSensorData", "the recording strip is out of view",
          [](QWidget* w, RecordingPort&) {
              for (const char* name :

@@ -45,7 +45,8 @@ TEST_F(EbikeLink, OpensFromItsMenuItemOnceAndClosesForGood) {
 
     ASSERT_TRUE(WindowFrame("TfAppEbike")->close());
     EXPECT_EQ(fAppEbike, nullptr);
-    EXPECT_FALSE(ForwardReply("TfAppEbike.IOTestAckDeal")) << "no reply reaches a closed console";
+    EXPECT_FALSE(PublishReply(ReplyKind::WheelLevel, ReplyRecord, kNoFields))
+        << "no reply reaches a closed console";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     main->N12Click();
     EXPECT_NE(fAppEbike, nullptr);

@@ -14,41 +14,45 @@
 
 namespace {
 
-void AddHookLabel(TParamConsole&, QWidget* page, QVBoxLayout* column) {
+HookWidgets AddHookLabel(TParamConsole&, QWidget* page, QVBoxLayout* column) {
     auto* label = new QLabel(QStringLiteral("hook"), page);
     label->setObjectName(QStringLiteral("HookLabel"));
     column->addWidget(label);
+    return {label};
 }
 
-std::vector<ConsolePage> Pages() {
-    ConsolePage one{
-        {"One", {Field("A", "a", {EditPart("1")}), Field("B", "b", {EditPart("2")})}, {}}, {}, {}, {}};
-    one.selectAll = {"Check_A"};
-    ConsolePage two{{"Two", {Field("C", "c", {EditPart("3")})}, {}}, {}, {}, {}};
-    two.groups = {{"GroupC", "Cs", 1}};
-    two.hook = AddHookLabel;
-    ConsolePage commands{{"Cmds", {}, {}}, {}, {}, {}};
-    return {one, two, commands};
+// The last page holds no parameters; where `refused`, set and query refuse it.
+std::vector<ConsolePage> Pages(bool refused) {
+    return {
+        {.params = {.caption = "One",
+                    .fields = {Field("A", "a", {EditPart("1")}), Field("B", "b", {EditPart("2")})}},
+         .selectAll = {"Check_A"}},
+        {.params = {.caption = "Two", .fields = {Field("C", "c", {EditPart("3")})}},
+         .groups = {{"GroupC", "Cs", 1}},
+         .hook = AddHookLabel},
+        {.params = {.caption = "Cmds"}, .refusesParams = refused},
+    };
 }
 
-// Buttons under the pages, the last page holding no parameters.
+// Buttons under the pages, the last page refused.
 const ParamConsoleDecl& BelowDecl() {
-    static const ParamConsoleDecl decl = [] {
-        ParamConsoleDecl d{"TfBelow", "below", "set", "query", Pages(), {}};
-        d.paramPageCount = 2;
-        d.wrongPageText = "not here";
-        return d;
-    }();
+    static const ParamConsoleDecl decl{.formName = "TfBelow",
+                                       .caption = "below",
+                                       .setCaption = "set",
+                                       .queryCaption = "query",
+                                       .pages = Pages(true),
+                                       .wrongPageText = "not here"};
     return decl;
 }
 
 // Buttons at the foot of the first page, which they work on whichever page shows.
 const ParamConsoleDecl& OnPageDecl() {
-    static const ParamConsoleDecl decl = [] {
-        ParamConsoleDecl d{"TfOnPage", "on page", "set", "query", Pages(), {}};
-        d.buttonPage = 0;
-        return d;
-    }();
+    static const ParamConsoleDecl decl{.formName = "TfOnPage",
+                                       .caption = "on page",
+                                       .setCaption = "set",
+                                       .queryCaption = "query",
+                                       .pages = Pages(false),
+                                       .buttonPage = 0};
     return decl;
 }
 

@@ -145,59 +145,65 @@ TEST(ParamGetAckDeal, LengthBeyondTheFrameReadsOnlyTheFrame) {
     EXPECT_EQ(GetLines(big), ReplyLines{std::string(1022, 'k') + ":"});
 }
 
-TEST(ParamSetAckDeal, EveryKeyPrintsItsSuccessAndFailureLine) {
+// Whole answers worked out by hand: BE16 length L1 of the success list, the list, the failure marker
+// (0x0000: no failures), then the failure list up to Len. Together they name every key the terminal
+// reports with a line of its own, and one it does not.
+TEST(ParamSetAckDeal, GoldenAnswersPrintEachKeysLine) {
     const struct {
-        const char* key;
-        const char* ok;
-        const char* fail;
-    } rows[] = {
-        {"TERIID", "SetOK:TeriSN", "Set Fail:TeriSN"},
-        {"SPEED", "SetOK:Over Speed", "SPEED"},
-        {"SLEEPT", "SetOK:Sleep Time", "SLEEPT"},
-        {"IMEI", "SetOK:IMEI", "IMEI"},
-        {"APN", "SetOK:APN", "Set Fail:APN"},
-        {"USERPPP", "SetOK:APN User", "Set Fail:APN User"},
-        {"PWPPP", "SetOK:APN PassWord", "Set Fail:APN PassWrod"},
-        {"VIBCALL", "SetOK:VIB Call", "Set Fail:Vib Call"},
-        {"SERVIP", "SetOK:ServerAddr", "Set Fail:ServerAddr"},
-        {"SERVPORT", "SetOK:ServerPort", "Set Fail:ServerPort"},
-        {"PSW", "SetOK:Password", "PSW"},
-        {"POFS", "SetOK:PowOff Call", "POFS"},
-        {"POF", "SetOK:PowOff Sms", "POF"},
-        {"VIB", "SetOK:VIB SMS", "Set Fail:VIB SMS"},
-        {"VIBL", "SetOK:Vib Level", "VIBL"},
-        {"VIBCHK", "SetOK:Vib Param", "VIBCHK"},
-        {"FREQ", "SetOK:FREQ", "FREQ"},
-        {"PHONE", "SetOK:SIM-ID", "Set Fail:SIM-ID"},
-        {"USER", "SetOK:User", "USER"},
-        {"PULSE", "SetOK:Heart", "PULSE"},
-        {"PRO", "SetOK:Ptl Select", "PRO"},
-        {"ANGLE_SEND", "SetOK:Angle Enable", "Set Fail:Angle Send"},
-        {"GPS_FINTER_EN", "SetOK:GPS Finter", "Set Fail:GPS Finter"},
-        {"SPDSMSEN", "SetOK:Speed Over SMS", "Set Fail:Speed Over Sms"},
-        {"SKY_LINE_FLAG", "SetOK:Run Mode", "Set Fail:Run Mode"},
-        {"SOS_SMS_EN", "SetOK:SOS SMS", "Set Fail:SOS SMS"},
-        {"SOS_CALL_EN", "SetOK:SOS CALL", "SOS CALL"},
-        {"SOS_CODE2", "SetOK:SOS Number1", "Set Fail:SOS Number1"},
-        {"SOS_CODE3", "SetOK:SOS Number2", "Set Fail:SOS Number2"},
-        {"ICCID", "SetOK:SIM ICCID", "Set Fail:SIM ICCID"},
-        {"SOURCE_OFF_TYPE", "SetOK:Source Off", "Set Fail:Source Off"},
-        {"PTL_SEL", "SetOK:Ptl Select", "Set Fail:Ptl Select"},
-        {"BLIND_EN", "SetOK:BlindSend", "Set Fail:BlindSend"},
-        {"808SEL", "SetOK:808 Select", "808SEL"},
-        {"GMT_SET", "SetOK:Timezone", "GMT_SET"},
-        {"BATT_TYPE", "SetOK:Battery", "Set Fail:Battery"},
-        {"SERV2_ADDR", "Second IP", "SERV2_ADDR"},
-        {"SERV2_PORT", "Second Port", "SERV2_PORT"},
-        {"MTK_DISSLP", "MTK NO Sleep", "MTK_DISSLP"},
-        {"GPS_DISSLP", "GPS NO Sleep", "GPS_DISSLP"},
-        {"ACC_OFF_FREQ", "ACC_OFF_FREQ", "ACC_OFF_FREQ"},
-        {"NEWKEY", "NEWKEY", "NEWKEY"},
+        const char* legend;
+        std::string payload;
+        ReplyLines lines;
+    } answers[] = {
+        // L1 = 6+5+6+4+3+7+5+7+6+8+3+4 = 64 letters and 11 commas: 75 = 0x004B.
+        {"set, first twelve keys",
+         Bytes({0x00, 0x4B}) + "TERIID,SPEED,SLEEPT,IMEI,APN,USERPPP,PWPPP,VIBCALL,SERVIP,SERVPORT,PSW,POFS" +
+             Bytes({0x00, 0x00}),
+         {"SetOK:TeriSN", "SetOK:Over Speed", "SetOK:Sleep Time", "SetOK:IMEI", "SetOK:APN", "SetOK:APN User",
+          "SetOK:APN PassWord", "SetOK:VIB Call", "SetOK:ServerAddr", "SetOK:ServerPort", "SetOK:Password",
+          "SetOK:PowOff Call"}},
+        // L1 = 3+3+4+6+4+5+4+5+3+10+13+8 = 68 letters and 11 commas: 79 = 0x004F.
+        {"set, next twelve keys",
+         Bytes({0x00, 0x4F}) +
+             "POF,VIB,VIBL,VIBCHK,FREQ,PHONE,USER,PULSE,PRO,ANGLE_SEND,GPS_FINTER_EN,SPDSMSEN" +
+             Bytes({0x00, 0x00}),
+         {"SetOK:PowOff Sms", "SetOK:VIB SMS", "SetOK:Vib Level", "SetOK:Vib Param", "SetOK:FREQ",
+          "SetOK:SIM-ID", "SetOK:User", "SetOK:Heart", "SetOK:Ptl Select", "SetOK:Angle Enable",
+          "SetOK:GPS Finter", "SetOK:Speed Over SMS"}},
+        // L1 = 13+10+11+9+9+5+15+7+8+6+7+9 = 109 letters and 11 commas: 120 = 0x0078.
+        {"set, last twelve keys with a label",
+         Bytes({0x00, 0x78}) +
+             "SKY_LINE_FLAG,SOS_SMS_EN,SOS_CALL_EN,SOS_CODE2,SOS_CODE3,ICCID,"
+             "SOURCE_OFF_TYPE,PTL_SEL,BLIND_EN,808SEL,GMT_SET,BATT_TYPE" +
+             Bytes({0x00, 0x00}),
+         {"SetOK:Run Mode", "SetOK:SOS SMS", "SetOK:SOS CALL", "SetOK:SOS Number1", "SetOK:SOS Number2",
+          "SetOK:SIM ICCID", "SetOK:Source Off", "SetOK:Ptl Select", "SetOK:BlindSend", "SetOK:808 Select",
+          "SetOK:Timezone", "SetOK:Battery"}},
+        // L1 = 10+10+10+10+12+6 = 58 letters and 5 commas: 63 = 0x003F.
+        {"set, keys printed without \"SetOK:\"",
+         Bytes({0x00, 0x3F}) + "SERV2_ADDR,SERV2_PORT,MTK_DISSLP,GPS_DISSLP,ACC_OFF_FREQ,NEWKEY" +
+             Bytes({0x00, 0x00}),
+         {"Second IP", "Second Port", "MTK NO Sleep", "GPS NO Sleep", "ACC_OFF_FREQ", "NEWKEY"}},
+        // L1 = 0, marker 0x0001; the failures run to Len.
+        {"failed, keys with a label",
+         Bytes({0x00, 0x00, 0x00, 0x01}) +
+             "TERIID,APN,USERPPP,PWPPP,VIBCALL,SERVIP,SERVPORT,VIB,PHONE,ANGLE_SEND,GPS_FINTER_EN,"
+             "SKY_LINE_FLAG,SOS_SMS_EN,SOS_CODE2,SOS_CODE3,SPDSMSEN,ICCID,SOURCE_OFF_TYPE,PTL_SEL,BLIND_EN,"
+             "BATT_TYPE",
+         {"Set Fail:TeriSN",    "Set Fail:APN",         "Set Fail:APN User",    "Set Fail:APN PassWrod",
+          "Set Fail:Vib Call",  "Set Fail:ServerAddr",  "Set Fail:ServerPort",  "Set Fail:VIB SMS",
+          "Set Fail:SIM-ID",    "Set Fail:Angle Send",  "Set Fail:GPS Finter",  "Set Fail:Run Mode",
+          "Set Fail:SOS SMS",   "Set Fail:SOS Number1", "Set Fail:SOS Number2", "Set Fail:Speed Over Sms",
+          "Set Fail:SIM ICCID", "Set Fail:Source Off",  "Set Fail:Ptl Select",  "Set Fail:BlindSend",
+          "Set Fail:Battery"}},
+        {"failed, keys printed without \"Set Fail:\"",
+         Bytes({0x00, 0x00, 0x00, 0x01}) +
+             "SOS_CALL_EN,ACC_OFF_FREQ,SPEED,SLEEPT,IMEI,PSW,POFS,POF,VIBL,VIBCHK,FREQ,USER,PULSE,PRO,808SEL,"
+             "GMT_SET,SERV2_ADDR,SERV2_PORT,MTK_DISSLP,GPS_DISSLP,NEWKEY",
+         {"SOS CALL", "ACC_OFF_FREQ", "SPEED",      "SLEEPT",     "IMEI",       "PSW",        "POFS",
+          "POF",      "VIBL",         "VIBCHK",     "FREQ",       "USER",       "PULSE",      "PRO",
+          "808SEL",   "GMT_SET",      "SERV2_ADDR", "SERV2_PORT", "MTK_DISSLP", "GPS_DISSLP", "NEWKEY"}},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(SetLines(SetAnswer(row.key, 0, "")), ReplyLines{row.ok}) << row.key;
-        EXPECT_EQ(SetLines(SetAnswer("", 1, row.key)), ReplyLines{row.fail}) << row.key;
-    }
+    for (const auto& a : answers) EXPECT_EQ(SetLines(MakeReply(0x8201, a.payload)), a.lines) << a.legend;
 }
 
 TEST(ParamSetAckDeal, SuccessThenFailureLists) {

@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <functional>
+#include <memory>
+
+#include "consoles/TfAppEbike.h"
+#include "consoles/TfDVRN.h"
+#include "link/LogMemo.h"
 #include "platform/TextCodec.h"
 #include "reply_test_util.h"
+#include "support/StandInSubscribers.h"
+#include "tool_fixture.h"
+#include "tools/TfLog.h"
+#include "tools/TfMoni.h"
 
 namespace {
 
@@ -146,36 +157,90 @@ TEST(Replies83, AreaAlarmAndAlarmStates) {
 
 class Replies83Forwarding : public ::testing::Test {
   protected:
-    void TearDown() override {
-        for (const char* w : {"TfDebug", "TfQRCreate"}) ClearReplyInput(w);
-    }
+    StandInSubscribers windows;
 };
 
 TEST_F(Replies83Forwarding, DebugDataGoesToEachOpenWindowInOrder) {
     std::string calls;
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());  // both closed: nothing at all
-    SetReplyInput("TfQRCreate.QRDataInput", [&] { calls += "Q"; });
-    SetReplyInput("TfDebug.DebugDataInput", [&] { calls += "D"; });
+    windows.Subscribe(ReplyKind::QrCode, [&] { calls += "Q"; });
+    windows.Subscribe(ReplyKind::DebugData, [&] { calls += "D"; });
     EXPECT_TRUE(RunRow(MakeReply(0x8392, Bytes({1}))).empty());
     EXPECT_EQ(calls, "DQ");
 }
 
-TEST_F(Replies83Forwarding, RowsNameTheirWindows) {
-    RegisterAllReplyFamilies();
+// Each reply a window shows reaches that window through the dispatcher while it is open: a fresh window
+// of the row's kind, one hand-worked answer, and what the window then shows.
+class Replies83Windows : public ToolTest {};
+
+TEST_F(Replies83Windows, EachForwardedReplyReachesTheWindowThatShowsIt) {
     const struct {
-        uint16_t type;
-        const char* window;
-    } rows[] = {{0x831F, "TfAppEbike.gSensorStudyInfoInput"},
-                {0x8332, "TfAppEbike.IOTestAckDeal"},
-                {0x8384, "TfDVRN.TaiYaDataInput"},
-                {0x8387, "TfLog.LogCountInput"},
-                {0x8388, "TfLog.LogDataInput"},
-                {0x83A4, "TfMoni.BtDataInput"}};
-    for (const auto& r : rows) {
-        const ReplyRow* row = FindReplyRow(r.type);
-        ASSERT_NE(row, nullptr) << std::hex << r.type;
-        ASSERT_NE(row->forwardTo, nullptr) << std::hex << r.type;
-        EXPECT_STREQ(row->forwardTo, r.window) << std::hex << r.type;
+        const char* legend;
+        int type;
+        std::function<std::unique_ptr<QWidget>()> open;
+        std::function<void(QWidget*)> before;  // may be empty
+        std::string payload;
+        std::function<std::string(QWidget*)> shown;
+        std::string expected;
+    } rows[] = {
+        // Kind 2, success, threshold 0x2A = 42.
+        {"g-sensor calibration",
+         0x831F,
+         [] { return std::make_unique<TfAppEbike>(); },
+         {},
+         Bytes({0x02, 0x01, 0x2A}),
+         [](QWidget* w) { return static_cast<TfAppEbike*>(w)->Memo1->toPlainText().toStdString(); },
+         "芯片校准成功!阀值为：42"},
+        {"wheel level high",
+         0x8332,
+         [] { return std::make_unique<TfAppEbike>(); },
+         {},
+         Bytes({0x01}),
+         [](QWidget* w) { return static_cast<TfAppEbike*>(w)->LabelWheel->text().toStdString(); },
+         "当前车轮转换值：高"},
+        {"tyre pairing started",
+         0x8384,
+         [] { return std::make_unique<TfDVRN>(); },
+         {},
+         Bytes({0x85, 0x04}),
+         [](QWidget* w) {
+             const auto& lines = static_cast<TfDVRN*>(w)->Memo1->Lines();
+             return lines.empty() ? std::string() : lines.back();
+         },
+         "开始配对确认--车胎数：4"},
+        // BE16 0x012C = 1 * 256 + 44 = 300 records.
+        {"log record count",
+         0x8387,
+         [] { return std::make_unique<TfLog>(); },
+         {},
+         Bytes({0x01, 0x2C}),
+         [](QWidget* w) { return Text(w, "Label3"); },
+         "设备总记录数：300"},
+        // Offset 0x0000, then one 24-byte record: 0 + 1 records so far. The reader asks for the page
+        // once it has the count and its second tick.
+        {"log page", 0x8388, [] { return std::make_unique<TfLog>(); },
+         [](QWidget* w) {
+             Deliver(0x8387, Bytes({0x00, 0x01}));
+             static_cast<TfLog*>(w)->Timer1Timer();
+             static_cast<TfLog*>(w)->Timer1Timer();
+         },
+         Bytes({0x00, 0x00}) + std::string(24, '\0'), [](QWidget* w) { return Text(w, "Label2"); },
+         "当前记录总数：1"},
+        // Host 01..06, one device: length 6, its address A1..A6 and no name.
+        {"bluetooth scan",
+         0x83A4,
+         [] { return std::make_unique<TfMoni>(); },
+         {},
+         Bytes({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x01, 0x06, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}),
+         [](QWidget* w) { return Text(w, "Label105") + " " + Text(w, "Label106"); },
+         "主机MAC地址：01:02:03:04:05:06 扫描个数：1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.legend);
+        const auto window = row.open();
+        if (row.before) row.before(window.get());
+        Deliver(row.type, row.payload);
+        EXPECT_EQ(row.shown(window.get()), row.expected);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "link/ReplyDispatch.h"
 #include "link/ReplyTable.h"
 #include "support/LogCapture.h"
+#include "support/StandInSubscribers.h"
 
 namespace {
 
@@ -300,22 +301,20 @@ TEST_F(Dispatch, BeiDouCountOf24LeavesItsArrays) {
 
 class DispatchForward : public Dispatch {
   protected:
-    ~DispatchForward() override {
-        for (const char* w : {"TfQ7GpsMoni", "TfBrel", "TfDebug", "TfMoni", "TfAppEbike"}) ClearReplyInput(w);
-    }
+    StandInSubscribers windows;
 };
 
 TEST_F(DispatchForward, GpsReplyReachesTheRecorderOnlyWhileOpen) {
     int calls = 0;
     int countSeen = -1;
-    SetReplyInput("TfQ7GpsMoni.GpsDataInput", [&] {
+    windows.Subscribe(ReplyKind::GpsStatus, [&] {
         ++calls;
         countSeen = GpsInfoManage.GpsCount;  // the record is decoded before the window is told
     });
     DispatchReply(MakeReply(0x8104, kGpsBd));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(countSeen, 3);
-    ClearReplyInput("TfQ7GpsMoni");
+    windows.Clear();
     GpsInfoManage.GpsCount = 0;
     DispatchReply(MakeReply(0x8101, kGpsBd));
     EXPECT_EQ(calls, 1);
@@ -329,7 +328,7 @@ std::vector<uint8_t> Payload(std::vector<uint8_t> head, const std::string& text)
 
 TEST_F(DispatchForward, ParameterReadShowsTheKeyFobBetweenItsLines) {
     size_t linesWhenCalled = 0;
-    SetReplyInput("TfBrel.RFMoniInput", [&] { linesWhenCalled = log.lines.size(); });
+    windows.Subscribe(ReplyKind::RfMonitor, [&] { linesWhenCalled = log.lines.size(); });
     // L = 19 = 0x13: "TERIID=123,PULSE=60".
     EXPECT_EQ(Body(MakeReply(0x8202, Payload({0x00, 0x13}, "TERIID=123,PULSE=60"))),
               (Lines{"Read Param Ack Info!!!", "TeriSN:123", "Heart:60"}));
@@ -347,8 +346,8 @@ TEST_F(DispatchForward, ParameterSetAndAlarmSlots) {
 TEST_F(DispatchForward, ConsoleCallsSitWhereTheRowsPutThem) {
     size_t monitorCalledAt = 0;
     size_t btCalledAt = 0;
-    SetReplyInput("TfAppEbike.MoniDataInput", [&] { monitorCalledAt = log.lines.size(); });
-    SetReplyInput("TfMoni.BtDataInput", [&] { btCalledAt = log.lines.size(); });
+    windows.Subscribe(ReplyKind::McuMonitor, [&] { monitorCalledAt = log.lines.size(); });
+    windows.Subscribe(ReplyKind::BtScan, [&] { btCalledAt = log.lines.size(); });
     EXPECT_EQ(Body(MakeReply(0x835F, {1})), Lines{"MCU数据监控应答"});
     EXPECT_EQ(monitorCalledAt, 3u);  // before its acknowledgement line
     EXPECT_EQ(Body(MakeReply(0x83A4, {0x0A, 0x1F})), (Lines{"BT数据上报", "0A 1F "}));
@@ -357,7 +356,7 @@ TEST_F(DispatchForward, ConsoleCallsSitWhereTheRowsPutThem) {
 
 TEST_F(DispatchForward, DebugTypesShareOneBody) {
     std::vector<int> types;
-    SetReplyInput("TfDebug.DebugDataInput", [&] { types.push_back(ReplyRecord.Type); });
+    windows.Subscribe(ReplyKind::DebugData, [&] { types.push_back(ReplyRecord.Type); });
     for (uint16_t type : {0x8110, 0x8116}) {
         ReplyRecord = MakeReply(type, {1});
         EXPECT_TRUE(Body(ReplyRecord).empty());
@@ -367,12 +366,12 @@ TEST_F(DispatchForward, DebugTypesShareOneBody) {
 
 TEST_F(DispatchForward, MonitorMethodsAreTold_Apart) {
     std::vector<std::string> calls;
-    SetReplyInput("TfMoni.WifiDataInput", [&] { calls.push_back("wifi"); });
-    SetReplyInput("TfMoni.ObdDataInput", [&] { calls.push_back("obd"); });
+    windows.Subscribe(ReplyKind::WifiScan, [&] { calls.push_back("wifi"); });
+    windows.Subscribe(ReplyKind::ObdData, [&] { calls.push_back("obd"); });
     DispatchReply(MakeReply(0x8105, {'A', 'B', ',', 'C', 'D'}));
     DispatchReply(MakeReply(0x8107, {}));
     EXPECT_EQ(calls, (std::vector<std::string>{"wifi", "obd"}));
-    ClearReplyInput("TfMoni");
+    windows.Clear();
     DispatchReply(MakeReply(0x8105, {}));
     EXPECT_EQ(calls.size(), 2u) << "closing the window removes all its methods";
 }

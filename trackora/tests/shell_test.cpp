@@ -131,11 +131,13 @@ TEST_F(Shell, ClosingAWindowForgetsItAndTheNextRequestMakesANewOne) {
     main->N17Click();
     ASSERT_NE(OpenedWindow("TfMoni"), nullptr);
     int calls = 0;
-    SetReplyInput("TfMoni.ObdDataInput", [&] { ++calls; });
+    SetReplySubscriber(ReplyKind::ObdData, static_cast<QObject*>(OpenedWindow("TfMoni")),
+                       [&](const TReplyRecord&, ReplyFields) { ++calls; });
     WindowFrame("TfMoni")->move(300, 200);
     ASSERT_TRUE(WindowFrame("TfMoni")->close());
     EXPECT_EQ(OpenedWindow("TfMoni"), nullptr) << "cleared at close, before the window is freed";
-    EXPECT_FALSE(ForwardReply("TfMoni.ObdDataInput")) << "no reply reaches a closed window";
+    EXPECT_FALSE(PublishReply(ReplyKind::ObdData, ReplyRecord, kNoFields))
+        << "no reply reaches a closed window";
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     main->N17Click();
     ASSERT_NE(OpenedWindow("TfMoni"), nullptr);
@@ -181,12 +183,83 @@ TEST_F(Shell, MenuShowsTheItemsOfTheNormalLayout) {
     }
 }
 
+// Every item of the menu and every button of the tool bar, each from the output window alone: each opens
+// the window of its row, or nothing.
 TEST_F(Shell, MenuItemsOpenTheirWindows) {
     main->Timer1Timer();
-    main->findChild<QAction*>("N20")->trigger();
-    EXPECT_NE(OpenedWindow("TfAbout"), nullptr);
-    main->findChild<QAction*>("N16")->trigger();
-    EXPECT_NE(OpenedWindow("TfSmsTest"), nullptr);
+    const struct {
+        const char* item;
+        const char* form;  // nullptr: the item opens nothing
+    } items[] = {
+        {"N8", "TfComManage"},
+        {"N9", "TfEquManage"},
+        {"N10", "TfServer"},
+        {"N12", "TfAppEbike"},
+        {"N6408081", "Tf640Manage"},
+        {"N13", "TfwlwManage"},
+        {"Q711", "TfBrel"},
+        {"N21", "TfRK_mtv"},
+        {"N23", "TfCCDJ"},
+        {"WIFI1", "TfWifiShoes"},
+        {"N24", "TfBagManage"},
+        {"PW33101", "TfPW3310"},
+        {"PW33184G1", "TfPW3318"},
+        {"N26", "TfSFWatch"},
+        {"K1", "TfDVRN"},
+        {"N15", "TfCallTest"},
+        {"N16", "TfSmsTest"},
+        {"N17", "TfMoni"},
+        {"N18", "TfDebug"},
+        {"GPS1", "TfGpsFinter"},
+        {"GPS2", nullptr},
+        {"N22", "TfNetTest"},
+        {"GPS3", "TfQ7GpsMoni"},
+        {"N14", "TfDisTest"},
+        {"gSensor1", "TfgSensorData"},
+        {"N25", "TfQRCreate"},
+        {"LOG1", "TfLog"},
+        {"N19", nullptr},
+        {"N20", "TfAbout"},
+    };
+    const struct {
+        int button;        // SpeedButton<n>
+        const char* form;  // nullptr: the button opens nothing
+    } buttons[] = {
+        {1, "TfComManage"}, {2, "TfEquManage"}, {3, "TfMoni"}, {4, "TfDebug"},
+        {5, "TfCallTest"},  {6, "TfSmsTest"},   {7, nullptr},  {8, "TfAbout"},
+    };
+    // Closes what the last step opened, so that each step starts from the output window alone.
+    auto closeAllButOutput = [this] {
+        for (QMdiSubWindow* frame : main->MdiClient->subWindowList())
+            if (frame->widget() != fOutPut) delete frame;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const auto& row : items) {
+        closeAllButOutput();
+        auto* action = main->findChild<QAction*>(row.item);
+        ASSERT_NE(action, nullptr) << row.item;
+        action->trigger();
+        const QList<QMdiSubWindow*> open = main->MdiClient->subWindowList();
+        if (row.form == nullptr) {
+            EXPECT_EQ(open.size(), 1) << row.item << " opens nothing";
+            continue;
+        }
+        EXPECT_NE(OpenedWindow(row.form), nullptr) << row.item;
+        EXPECT_EQ(open.size(), 2) << row.item << " opens its window alone";
+    }
+    for (const auto& row : buttons) {
+        closeAllButOutput();
+        main->SpeedButtons[static_cast<size_t>(row.button - 1)]->click();
+        const QList<QMdiSubWindow*> open = main->MdiClient->subWindowList();
+        if (row.form == nullptr) {
+            EXPECT_EQ(open.size(), 1) << "SpeedButton" << row.button << " opens nothing";
+            continue;
+        }
+        EXPECT_NE(OpenedWindow(row.form), nullptr) << "SpeedButton" << row.button;
+        EXPECT_EQ(open.size(), 2) << "SpeedButton" << row.button << " opens its window alone";
+    }
+    main->findChild<QAction*>("N11")->trigger();
+    EXPECT_FALSE(main->isVisible()) << "Exit closes the main window";
 }
 
 }  // namespace

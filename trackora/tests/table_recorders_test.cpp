@@ -206,7 +206,7 @@ TEST_F(Recorders, GpsRowsExportAsFixedWidthLinesAndAnEmptyTableWritesNoFile) {
     GpsInfoManage.GpsSnr[0] = 40;
     GpsInfoManage.LongitudeText = "113.560712";
     GpsInfoManage.LatitudeText = "22.334405";
-    (void)ForwardReply("TfQ7GpsMoni.GpsDataInput");
+    (void)PublishReply(ReplyKind::GpsStatus, ReplyRecord, kGpsFixSet);
     ASSERT_EQ(Rows(fQ7GpsMoni), 1);
 
     const QString path = folder.filePath("gps");
@@ -250,7 +250,7 @@ TEST_F(Recorders, ATableThatCannotBeOpenedIsAnErrorNotACrash) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("数据表错误: "))) << boxes[0].text.toStdString();
     boxes.clear();
-    (void)ForwardReply("TfQ7GpsMoni.GpsDataInput");
+    (void)PublishReply(ReplyKind::GpsStatus, ReplyRecord, kGpsFixSet);
     EXPECT_EQ(boxes.size(), 1u) << "one box for the row that could not be written";
     EXPECT_EQ(Rows(fQ7GpsMoni), 0);
 

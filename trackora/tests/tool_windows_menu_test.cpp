@@ -59,27 +59,27 @@ TEST_F(ToolMenu, ClosingStopsPollingAndForwarding) {
     struct Case {
         const char* item;
         const char* form;
-        const char* input;
+        ReplyKind shows;
         std::function<void()> startPolling;  // nullptr: the window does not poll
         std::function<QTimer*()> timer;
     };
     const Case cases[] = {
-        {"N17", "TfMoni", "TfMoni.ObdDataInput", [] { fMoni->SpeedButton1->click(); },
+        {"N17", "TfMoni", ReplyKind::ObdData, [] { fMoni->SpeedButton1->click(); },
          [] { return fMoni->Timer1; }},
-        {"N22", "TfNetTest", "TfNetTest.NetDataInput", [] { fNetTest->SpeedButton1->click(); },
+        {"N22", "TfNetTest", ReplyKind::NetStatus, [] { fNetTest->SpeedButton1->click(); },
          [] { return fNetTest->Timer1; }},
-        {"LOG1", "TfLog", "TfLog.LogDataInput",
+        {"LOG1", "TfLog", ReplyKind::LogPage,
          [] {
              ReplyRecord = MakeReply(0x8387, Bytes({0, 5}));
              fLog->LogCountInput();
          },
          [] { return fLog->Timer1; }},
-        {"N18", "TfDebug", "TfDebug.DebugDataInput", nullptr, nullptr},
-        {"N25", "TfQRCreate", "TfQRCreate.QRDataInput", nullptr, nullptr},
+        {"N18", "TfDebug", ReplyKind::DebugData, nullptr, nullptr},
+        {"N25", "TfQRCreate", ReplyKind::QrCode, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         OpenFromMenu(c.item);
-        EXPECT_TRUE(ForwardReply(c.input)) << c.input;
+        EXPECT_TRUE(PublishReply(c.shows, ReplyRecord, kNoFields)) << c.form;
         QPointer<QTimer> timer;
         if (c.startPolling) {
             c.startPolling();
@@ -92,7 +92,7 @@ TEST_F(ToolMenu, ClosingStopsPollingAndForwarding) {
         if (timer) {
             EXPECT_FALSE(timer->isActive()) << c.form;
         }
-        EXPECT_FALSE(ForwardReply(c.input)) << c.input;
+        EXPECT_FALSE(PublishReply(c.shows, ReplyRecord, kNoFields)) << c.form;
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull()) << c.form;
     }
@@ -108,7 +108,7 @@ TEST_F(ToolMenu, AWindowFreedAfterItsSuccessorOpenedLeavesTheSuccessorsInputs) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(first.isNull());
     ReplyRecord = MakeReply(0x8107, std::string(60, '\0'));
-    EXPECT_TRUE(ForwardReply("TfMoni.ObdDataInput"));
+    EXPECT_TRUE(PublishReply(ReplyKind::ObdData, ReplyRecord, kNoFields));
     EXPECT_EQ(second->findChild<QLabel*>("Label119")->text(), "累计里程:0");
 }
 

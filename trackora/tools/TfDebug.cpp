@@ -47,12 +47,11 @@ TfDebug::TfDebug(QWidget* parent)
     grid->addWidget(Memo1, 1, 0, 1, column);
     grid->setRowStretch(1, 1);
     resize(640, 420);
-    AddReplyInput(this, "DebugDataInput", &TfDebug::DebugDataInput);
+    SubscribeReply(this, ReplyKind::DebugData, &TfDebug::DebugDataInput);
     CheckEveryActionPlaced();
 }
 
-void TfDebug::DebugDataInput() {
-    for (const std::string& line :
-         DebugLines(ReplyRecord, CheckBox1->isChecked(), ClockText(kDateTimeFormat)))
+void TfDebug::DebugDataInput(const TReplyRecord& reply, ReplyFields) {
+    for (const std::string& line : DebugLines(reply, CheckBox1->isChecked(), ClockText(kDateTimeFormat)))
         Memo1->AppendLine(line);
 }

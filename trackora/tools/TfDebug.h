@@ -6,6 +6,7 @@
 
 #include "consoles/ConsoleForm.h"
 #include "link/LogMemo.h"
+#include "link/ReplySubscribers.h"
 
 class TfDebug : public TConsoleForm {
     Q_OBJECT
@@ -17,7 +18,8 @@ class TfDebug : public TConsoleForm {
     LogMemo* Memo1;
 
   public slots:
-    void DebugDataInput();
+    // Replies 0x8110-0x8116 and 0x8392 (ReplyInputs.h); called without arguments, it shows ReplyRecord.
+    void DebugDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
 };
 
 extern TfDebug* fDebug;

@@ -90,13 +90,13 @@ TfDisTest::TfDisTest(QWidget* parent)
     layout->addWidget(DBGrid1);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfDisTest::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TfDisTest::SpeedButton2Click);
-    AddReplyInput(this, "DisDataInput", &TfDisTest::DisDataInput);
+    SubscribeReply(this, ReplyKind::Distance, &TfDisTest::DisDataInput);
     RenewDBGrid();
 }
 
-void TfDisTest::DisDataInput() {
-    LogLine(HexDump(ReplyRecord));
-    AppendRow(DisTestRow(ReplyRecord));
+void TfDisTest::DisDataInput(const TReplyRecord& reply, ReplyFields) {
+    LogLine(HexDump(reply));
+    AppendRow(DisTestRow(reply));
 }
 
 void TfDisTest::SpeedButton1Click() { ClearTable(); }

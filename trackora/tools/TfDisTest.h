@@ -2,6 +2,7 @@
 // position (command 0x0118) built from its fields.
 #pragma once
 
+#include "link/ReplySubscribers.h"
 #include "tools/RecorderForm.h"
 
 class QPushButton;
@@ -15,8 +16,9 @@ class TfDisTest : public TRecorderForm {
     QPushButton* SpeedButton2;  // "模拟点输入"
 
   public slots:
-    // Reply 0x8117: its bytes as a hex line in the output log, then the row.
-    void DisDataInput();
+    // Reply 0x8117: its bytes as a hex line in the output log, then the row. Called without arguments,
+    // it shows ReplyRecord.
+    void DisDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
     void SpeedButton1Click();
     void SpeedButton2Click();
 };

@@ -31,6 +31,7 @@ TfLog::TfLog(QWidget* parent) : TConsoleForm("TfLog", QString::fromUtf8("终端�
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // measured before it is shown
     ComboBox1->setObjectName("ComboBox1");
     ComboBox1->addItems(
         {QString::fromUtf8("标准设备"), QString::fromUtf8("VIN码设备"), QString::fromUtf8("个人定位设备")});
@@ -60,8 +61,8 @@ TfLog::TfLog(QWidget* parent) : TConsoleForm("TfLog", QString::fromUtf8("终端�
     connect(Timer1, &QTimer::timeout, this, &TfLog::Timer1Timer);
     connect(Button1, &QPushButton::clicked, this, &TfLog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TfLog::Button2Click);
-    AddReplyInput(this, "LogCountInput", &TfLog::LogCountInput);
-    AddReplyInput(this, "LogDataInput", &TfLog::LogDataInput);
+    SubscribeReply(this, ReplyKind::LogCount, &TfLog::LogCountInput);
+    SubscribeReply(this, ReplyKind::LogPage, &TfLog::LogDataInput);
 }
 
 void TfLog::FormClose() { Timer1->stop(); }
@@ -74,8 +75,8 @@ void TfLog::Button1Click() {
     (void)SendRequest({kCountCmd, {}});
 }
 
-void TfLog::LogCountInput() {
-    const int total = static_cast<int>(ReplyBytes(ReplyRecord).Be16(0));
+void TfLog::LogCountInput(const TReplyRecord& reply, ReplyFields) {
+    const int total = static_cast<int>(ReplyBytes(reply).Be16(0));
     const RunLogReader::Count count = reader_.CountInput(total);
     if (count == RunLogReader::Count::Ignored) return;
     Label3->setText(Utf8("设备总记录数：" + std::to_string(total)));
@@ -100,9 +101,9 @@ void TfLog::Timer1Timer() {
     if (!reader_.Running()) Timer1->stop();
 }
 
-void TfLog::LogDataInput() {
+void TfLog::LogDataInput(const TReplyRecord& reply, ReplyFields) {
     // The layout is read for each answer, as the user may switch it while a read runs.
-    const LogPage page = FormatLogPage(ReplyRecord, ComboBox1->currentIndex());
+    const LogPage page = FormatLogPage(reply, ComboBox1->currentIndex());
     if (!reader_.TakePage(page.offset)) return;
     for (const std::string& line : page.lines) Memo1->AppendLine(line);
     Label2->setText(Utf8("当前记录总数：" + std::to_string(page.offset + page.records)));

@@ -10,6 +10,7 @@
 
 #include "consoles/ConsoleForm.h"
 #include "link/LogMemo.h"
+#include "link/ReplySubscribers.h"
 #include "tools/LogReader.h"
 
 class TfLog : public TConsoleForm {
@@ -34,8 +35,9 @@ class TfLog : public TConsoleForm {
     void Button2Click();
     void Timer1Timer();
     void FormClose() override;
-    void LogCountInput();
-    void LogDataInput();
+    // Replies 0x8387 and 0x8388 (ReplyInputs.h); called without arguments, each shows ReplyRecord.
+    void LogCountInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
+    void LogDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
 
   private:
     RunLogReader reader_;

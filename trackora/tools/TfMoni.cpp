@@ -106,9 +106,9 @@ TfMoni::TfMoni(QWidget* parent) : TConsoleForm("TfMoni", QStringLiteral("Euqipme
     Timer1->setInterval(kPollMs);
     connect(Timer1, &QTimer::timeout, this, &TfMoni::Timer1Timer);
 
-    AddReplyInput(this, "ObdDataInput", &TfMoni::ObdDataInput);
-    AddReplyInput(this, "WifiDataInput", &TfMoni::WifiDataInput);
-    AddReplyInput(this, "BtDataInput", &TfMoni::BtDataInput);
+    SubscribeReply(this, ReplyKind::ObdData, &TfMoni::ObdDataInput);
+    SubscribeReply(this, ReplyKind::WifiScan, &TfMoni::WifiDataInput);
+    SubscribeReply(this, ReplyKind::BtScan, &TfMoni::BtDataInput);
     FormCreate();
 }
 
@@ -258,9 +258,9 @@ void TfMoni::BrushGpsInfo() {
     ApplyLabels(this, labels);
 }
 
-void TfMoni::ObdDataInput() { ApplyLabels(this, ObdLabels(ReplyRecord)); }
+void TfMoni::ObdDataInput(const TReplyRecord& reply, ReplyFields) { ApplyLabels(this, ObdLabels(reply)); }
 
-void TfMoni::WifiDataInput() { WifiDataInput(WifiScanText(ReplyRecord)); }
+void TfMoni::WifiDataInput(const TReplyRecord& reply, ReplyFields) { WifiDataInput(WifiScanText(reply)); }
 
 void TfMoni::WifiDataInput(const std::string& text) {
     const ScanView view = WifiScanView(text, ClockText(kDateTimeFormat));
@@ -268,9 +268,9 @@ void TfMoni::WifiDataInput(const std::string& text) {
     ShowScanRows(kFirstWifiRow, view.rows);
 }
 
-void TfMoni::BtDataInput() {
+void TfMoni::BtDataInput(const TReplyRecord& reply, ReplyFields) {
     SysRunInfo.BtPollTicks = ModeRowOf(5)->every - kTicksAfterBtReply;
-    const ScanView view = BtScanView(ReplyRecord, ClockText(kDateTimeFormat));
+    const ScanView view = BtScanView(reply, ClockText(kDateTimeFormat));
     ApplyLabels(this, view.heads);
     ShowScanRows(kFirstBtRow, view.rows);
 }

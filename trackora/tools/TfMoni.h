@@ -11,6 +11,7 @@
 
 #include "consoles/ConsoleForm.h"
 #include "link/LogMemo.h"
+#include "link/ReplySubscribers.h"
 #include "tools/Shape.h"
 
 class TfMoni : public TConsoleForm {
@@ -42,11 +43,12 @@ class TfMoni : public TConsoleForm {
     void Timer1Timer();
     void BrushSysRunInfo();
     void BrushGpsInfo();
-    void ObdDataInput();
+    // The replies the window shows (ReplyInputs.h); called without arguments, each shows ReplyRecord.
+    void ObdDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
     // Reply 0x8105: the scan text is the reply's payload.
-    void WifiDataInput();
+    void WifiDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
     void WifiDataInput(const std::string& text);
-    void BtDataInput();
+    void BtDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
 
   private:
     // "Stop Moni": the polls stop and every mode can be chosen again.

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "consoles/ConsoleForm.h"
+#include "link/ReplySubscribers.h"
 
 class TfNetTest : public TConsoleForm {
     Q_OBJECT
@@ -19,7 +20,8 @@ class TfNetTest : public TConsoleForm {
 
   public slots:
     void Timer1Timer();
-    void NetDataInput();
+    // Reply 0x8103 (ReplyInputs.h); called without arguments, it shows ReplyRecord.
+    void NetDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
     void FormClose() override;
 };
 

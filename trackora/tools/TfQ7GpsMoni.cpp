@@ -36,11 +36,13 @@ TfQ7GpsMoni::TfQ7GpsMoni(QWidget* parent)
     layout->addWidget(Memo1);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfQ7GpsMoni::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TfQ7GpsMoni::SpeedButton2Click);
-    AddReplyInput(this, "GpsDataInput", &TfQ7GpsMoni::GpsDataInput);
+    SubscribeReply(this, ReplyKind::GpsStatus, &TfQ7GpsMoni::GpsDataInput);
     RenewDBGrid();
 }
 
-void TfQ7GpsMoni::GpsDataInput() { AppendRow(Q7GpsRow(GpsInfoManage, CurrentDateTime())); }
+void TfQ7GpsMoni::GpsDataInput(const TReplyRecord&, ReplyFields) {
+    AppendRow(Q7GpsRow(GpsInfoManage, CurrentDateTime()));
+}
 
 void TfQ7GpsMoni::SpeedButton1Click() { ClearTable(); }
 

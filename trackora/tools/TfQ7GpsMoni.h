@@ -1,6 +1,7 @@
 // The GPS recorder: one row per GPS status reply in the Q7GpsMoni table, emptied and exported on demand.
 #pragma once
 
+#include "link/ReplySubscribers.h"
 #include "tools/RecorderForm.h"
 
 class QPushButton;
@@ -16,8 +17,9 @@ class TfQ7GpsMoni : public TRecorderForm {
     LogMemo* Memo1;
 
   public slots:
-    // Replies 0x8101 and 0x8104, after the dispatcher decoded them into GpsInfoManage.
-    void GpsDataInput();
+    // Replies 0x8101 and 0x8104, after the dispatcher decoded them into GpsInfoManage, which is what
+    // the row shows.
+    void GpsDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
     void SpeedButton1Click();
     void SpeedButton2Click();
 };

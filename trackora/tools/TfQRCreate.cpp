@@ -60,7 +60,7 @@ TfQRCreate::TfQRCreate(QWidget* parent)
     PaintBox1->setObjectName("PaintBox1");
     grid->addWidget(PaintBox1, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignTop);
     grid->setRowStretch(1, 1);
-    AddReplyInput(this, "QRDataInput", &TfQRCreate::QRDataInput);
+    SubscribeReply(this, ReplyKind::QrCode, &TfQRCreate::QRDataInput);
 }
 
 void TfQRCreate::SendText() {
@@ -68,4 +68,6 @@ void TfQRCreate::SendText() {
     (void)SendRequest({kMatrixCmd, CutCp936(EditBytes(this, "Edit1"), kMaxFramePayload)});
 }
 
-void TfQRCreate::QRDataInput() { PaintBox1->ShowMatrix(QrMatrixOf(ReplyRecord)); }
+void TfQRCreate::QRDataInput(const TReplyRecord& reply, ReplyFields) {
+    PaintBox1->ShowMatrix(QrMatrixOf(reply));
+}

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "consoles/ConsoleForm.h"
+#include "link/ReplySubscribers.h"
 #include "tools/TestWindowData.h"
 
 // The paint box keeps what it shows and paints it in its paint event, so the matrix survives every
@@ -21,7 +22,6 @@ class TQrPaintBox : public QWidget {
     void ShowMatrix(const QrModules& modules);
     // Adds one dark module at the matrix origin.
     void MarkOrigin();
-    [[nodiscard]] const std::optional<QrModules>& Matrix() const { return matrix_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,7 +42,8 @@ class TfQRCreate : public TConsoleForm {
     TQrPaintBox* PaintBox1;
 
   public slots:
-    void QRDataInput();
+    // Reply 0x8392 (ReplyInputs.h); called without arguments, it shows ReplyRecord.
+    void QRDataInput(const TReplyRecord& reply = ReplyRecord, ReplyFields set = kNoFields);
 
   private:
     // Asks the terminal for the matrix of Edit1's text.

@@ -40,6 +40,9 @@ constexpr int kUnits = 20;
 constexpr int kLabelStep = 20;
 constexpr int kMemoChars = 24;
 constexpr int kXLabelWidth = 40;
+constexpr int kYLabelWidth = 56;
+constexpr int kYLabelChars = 7;  // "-101325": six digits of a pressure in pascals and a sign
+constexpr int kYLabelGap = 4;    // between a y-axis label and the plot
 constexpr int kXAxisGap = 2;
 constexpr int kRecordStateCmd = 0x0512;
 constexpr int kRecordDataCmd = 0x0513;
@@ -99,6 +102,7 @@ TfgSensorData::TfgSensorData(QWidget* parent) : QWidget(parent) {
     Edit2 = new QLineEdit("0", this);
     Edit2->setObjectName("Edit2");
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // measured before it is shown
     ComboBox1->setObjectName("ComboBox1");
     for (int k = 1; k <= kUnits; ++k) ComboBox1->addItem(QStringLiteral("%1P").arg(k));
     ComboBox1->setCurrentIndex(kDefaultUnitIndex);
@@ -126,9 +130,12 @@ TfgSensorData::TfgSensorData(QWidget* parent) : QWidget(parent) {
     Timer3->setObjectName("Timer3");
     Timer3->setInterval(kRecordTickMs);
 
-    // The y-axis labels left of the plot, one every 20 rows; the x-axis labels under it, fixed.
+    // The y-axis labels left of the plot, one every 20 rows, each as wide as a pressure in pascals with a
+    // sign needs at the font in use, and never narrower than the layout's; the x-axis labels under it.
+    const int labelWidth =
+        std::max(kYLabelWidth, fontMetrics().horizontalAdvance(QString(kYLabelChars - 1, '0').prepend('-')));
     auto* yAxis = new QWidget(this);
-    yAxis->setFixedSize(60, kPlotHeight);
+    yAxis->setFixedSize(labelWidth + kYLabelGap, kPlotHeight);
     for (int i = 0; i < kAxisLabels; ++i) {
         auto*& label = AxisLabel[static_cast<size_t>(i)];
         label = new QLabel(yAxis);
@@ -137,7 +144,7 @@ TfgSensorData::TfgSensorData(QWidget* parent) : QWidget(parent) {
         // Centred on its grid line, but never above or below the plot.
         const int height = label->fontMetrics().height();
         const int top = kBaselineRow - (kAxisLabels / 2 - i) * kLabelStep - height / 2;
-        label->setGeometry(0, std::clamp(top, 0, kPlotHeight - height), 56, height);
+        label->setGeometry(0, std::clamp(top, 0, kPlotHeight - height), labelWidth, height);
     }
     auto* xAxis = new QWidget(this);
     // A whole line of text below the plot's frame, so the numbers never reach into it.

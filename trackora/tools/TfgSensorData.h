@@ -68,8 +68,6 @@ class TfgSensorData : public QWidget {
     QTimer* Timer3;  // unticks CheckBox4
 
     [[nodiscard]] size_t SampleCount() const { return samples_.size(); }
-    [[nodiscard]] Mode DisplayMode() const { return mode_; }
-    [[nodiscard]] size_t ReplayPosition() const { return position_; }
 
   public slots:
     void SpeedButton1Click();

@@ -35,6 +35,8 @@ std::string Outcome(Tool tool, const std::vector<std::string>& args) {
             if (o->count) out << " count=" << *o->count;
             if (o->seconds) out << " seconds=" << *o->seconds;
             if (o->properties) out << " properties";
+            if (o->timeoutSeconds != 10) out << " timeout=" << o->timeoutSeconds;
+            if (o->waitSeconds != 0) out << " wait=" << o->waitSeconds;
             flags(o->help, o->version);
             break;
         }
@@ -44,6 +46,7 @@ std::string Outcome(Tool tool, const std::vector<std::string>& args) {
             if (o->library != "lib.so") out << " library=" << o->library;
             if (!o->runDir.empty()) out << " run-dir=" << o->runDir;
             if (o->timeoutSeconds != 10) out << " timeout=" << o->timeoutSeconds;
+            if (o->waitSeconds != 0) out << " wait=" << o->waitSeconds;
             if (!o->help && !o->version) {
                 out << " command=" << static_cast<int>(o->command) << (o->on ? " on" : "");
             }
@@ -107,17 +110,26 @@ TEST(CommandLine, EveryToolEveryForm) {
         {C, {"--frobnicate", "1"}, "error: unknown option --frobnicate"},
         {C, {"--frobnicate=1"}, "error: unknown option --frobnicate"},
         {C, {"-x"}, "error: unknown option -x"},
+        // Waiting for the host, and the bound of --properties.
+        {C, {"--wait", "3600", "--properties", "--timeout=1"}, "properties timeout=1 wait=3600"},
+        {C, {"--wait=0"}, "defaults"},
+        {C, {"--wait", "3601"}, "error: --wait takes 0 to 3600 seconds"},
+        {C, {"--timeout", "0", "--properties"}, "error: --timeout takes 1 to 3600 seconds"},
         {C, {"stray"}, "error: unexpected argument stray"},
         // The radio tool: options around its command words.
-        {R, {"--timeout", "0", "set", "off"}, "timeout=0 command=2"},
+        {R, {"--timeout", "1", "set", "off"}, "timeout=1 command=2"},
+        {R, {"--wait=30", "get"}, "wait=30 command=1"},
         {R, {"set", "--timeout=3600", "on"}, "timeout=3600 command=2 on"},
         {R, {"--run-dir=/r", "--library", "x.so", "get"}, "library=x.so run-dir=/r command=1"},
         {R, {"--", "list"}, "command=0"},
         {R, {"--version"}, "version"},
         {R, {"--help"}, "help"},
-        {R, {"--timeout", "3601", "get"}, "error: --timeout takes 0 to 3600 seconds"},
-        {R, {"--timeout=-1", "get"}, "error: --timeout takes 0 to 3600 seconds"},
-        {R, {"--timeout"}, "error: --timeout needs a value: 0 to 3600 seconds"},
+        {R, {"--timeout", "3601", "get"}, "error: --timeout takes 1 to 3600 seconds"},
+        {R, {"--timeout=-1", "get"}, "error: --timeout takes 1 to 3600 seconds"},
+        // Every wait is bounded by it: none at all would leave no time for any answer.
+        {R, {"--timeout", "0", "set", "off"}, "error: --timeout takes 1 to 3600 seconds"},
+        {R, {"--timeout"}, "error: --timeout needs a value: 1 to 3600 seconds"},
+        {R, {"--wait", "-5", "get"}, "error: --wait takes 0 to 3600 seconds"},
         {R, {"--loud", "get"}, "error: unknown option --loud"},
         {R, {}, "error: a command is needed"},
         {R, {"toggle"}, "error: unknown command toggle"},

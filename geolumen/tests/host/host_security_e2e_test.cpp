@@ -157,9 +157,8 @@ TEST_F(HostSecurity, TheHostRefusesFoldersAndNamesItCannotTrust) {
          [&](const auto& base) { asOther([&] { return ::mkdir((base / "shared/state").c_str(), 0755); }); },
          "run", "shared/state", 9, "error: state folder {base}/shared/state is owned by uid 64123", nullptr},
         {"no HOME and no --state-dir: no state folder, and no /tmp either", nullptr, "run", nullptr, 9,
-         "error: no state folder: GEOLUMEN_STATE_DIR, STATE_DIRECTORY and HOME are all unset (give "
-         "--state-dir "
-         "DIR)",
+         "error: no state folder: GEOLUMEN_STATE_DIR is unset, STATE_DIRECTORY is unset, XDG_STATE_HOME is "
+         "unset, HOME is unset (give --state-dir DIR)",
          [&](const auto&) { EXPECT_EQ(std::filesystem::exists(gone), sharedFallbackExisted); }},
     };
     int n = 0;

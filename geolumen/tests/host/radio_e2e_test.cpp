@@ -91,8 +91,8 @@ TEST_F(RadioEndToEnd, RadioOffSurvivesAHostRestart) {
     Stop(*host);
 }
 
-// A time-out shorter than the switch takes leaves the switch to its work item, which still carries it
-// out: the tool reports the time-out, waits for the switch, and the radio is then as asked.
+// The shortest time-out the tool takes still carries a switch out whole against a host that answers:
+// the state and the previous state are both as asked.
 TEST_F(RadioEndToEnd, SwitchPastItsTimeOutIsStillCarriedOut) {
     auto host = StartHost();
     struct Row {
@@ -100,19 +100,48 @@ TEST_F(RadioEndToEnd, SwitchPastItsTimeOutIsStillCarriedOut) {
         const char* state;
     };
     const Row rows[] = {
-        {{"--timeout", "0", "set", "off"}, "GNSS radio: off"},
-        {{"--timeout=0", "set", "on"}, "GNSS radio: on"},
-        {{"--timeout", "0", "set", "off"}, "GNSS radio: off"},
+        {{"--timeout", "1", "set", "off"}, "GNSS radio: off; previous: off"},
+        {{"--timeout=1", "set", "on"}, "GNSS radio: on; previous: on"},
+        {{"--timeout", "1", "set", "off"}, "GNSS radio: off; previous: off"},
     };
     for (const Row& row : rows) {
         auto radio = StartRadio(row.args);
-        const auto code = radio->Wait(kExitBound);
-        // 0 only when the switch happened to end before the zero-length wait was over.
-        EXPECT_TRUE(code == 6 || code == 0) << Dump(*radio);
-        if (code == 6) {
-            EXPECT_NE(Dump(*radio).find("the late switch has ended"), std::string::npos) << Dump(*radio);
-        }
+        EXPECT_EQ(radio->Wait(kExitBound), 0) << Dump(*radio);
         EXPECT_NE(Radio({"get"}).find(row.state), std::string::npos) << row.state;
+    }
+    Stop(*host);
+}
+
+// The module pulled while a switch is on its way: the switch may have taken effect before the pull, or
+// the device went away before it answered (outcome not known), or it was gone before the switch began
+// (no device); never is that told as a refusal. The rounds stand for a user's tries, each at another
+// point of the switch.
+TEST_F(RadioEndToEnd, APulledModuleIsNoRefusal) {
+    auto host = StartHost();
+    constexpr int kRounds = 8;
+    size_t returned = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto radio = StartRadio({"set", round % 2 == 0 ? "off" : "on"});
+        // The tool says so just before it hands the switch to the library.
+        ASSERT_TRUE(radio->WaitForLine("switching the GNSS radio", kStartBound)) << Dump(*radio);
+        host->Signal(SIGUSR1);
+        const auto code = radio->Wait(kExitBound);
+        ASSERT_TRUE(code) << Dump(*radio);
+        EXPECT_TRUE(*code == 0 || *code == 4 || *code == 7) << Dump(*radio);
+        EXPECT_EQ(Dump(*radio).find("refused"), std::string::npos) << Dump(*radio);
+        if (*code == 7) {
+            EXPECT_NE(Dump(*radio).find("error: the device went away before it answered: whether the switch "
+                                        "took effect is not known"),
+                      std::string::npos)
+                << Dump(*radio);
+        }
+        ASSERT_TRUE(host->WaitForLine("waiting for the simulated module to return", kReportBound, returned))
+            << Dump(*host);
+        host->Signal(SIGUSR2);
+        const auto running = host->WaitForLine("device running again", kReportBound, returned);
+        ASSERT_TRUE(running) << Dump(*host);
+        returned = *running + 1;
     }
     Stop(*host);
 }

@@ -126,7 +126,7 @@ TEST_F(HostEndToEnd, TheSocketGroupReachesTheSensorAndTheRadioNobodyElseDoes) {
         std::vector<std::string> groups;  // setpriv's group options
         int clientExit;                   // 0: read a fix; 3: could not reach the socket
         int radioExit;                    // 0: read the radio state; 4: no host reached
-        const char* clientError;
+        const char* error;                // what both tools say when refused
     } rows[] = {
         {"a member of the socket group", {"--groups", gid}, 0, 0, ""},
         {"a user in no group of the host",
@@ -152,10 +152,13 @@ TEST_F(HostEndToEnd, TheSocketGroupReachesTheSensorAndTheRadioNobodyElseDoes) {
         if (row.clientExit == 0) {
             EXPECT_TRUE(client->WaitForLine("\"event\":\"DATA_UPDATED\"", kExitBound)) << Dump(*client);
         } else {
-            EXPECT_NE(client->Errors().find(row.clientError), std::string::npos) << client->Errors();
+            EXPECT_NE(client->Errors().find(row.error), std::string::npos) << client->Errors();
         }
         auto radio = as(GEOLUMEN_RADIO_PATH, {"get"});
         EXPECT_EQ(radio->Wait(kExitBound), row.radioExit) << Dump(*radio);
+        if (row.radioExit != 0) {
+            EXPECT_NE(radio->Errors().find(row.error), std::string::npos) << radio->Errors();
+        }
     }
     host->Signal(SIGTERM);
     EXPECT_EQ(host->Wait(kExitBound), 0) << Dump(*host);

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "host/host_e2e_fixture.h"
-#include "platform/service_account.h"
+#include "platform/secure_files.h"
 #include "sim/sim_demo_fix.h"
 #include "sim/sim_pty_module.h"
 #include "tests/support/other_user.h"

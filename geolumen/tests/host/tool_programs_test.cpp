@@ -29,7 +29,7 @@ TEST(ToolPrograms, HelpVersionAndRefusals) {
          "",
          "error: --interval takes 0, or 1000 and above\n"},
         {GEOLUMEN_CLIENT_PATH, {"--interval=500"}, 2, "", "error: --interval takes 0, or 1000 and above\n"},
-        {GEOLUMEN_RADIO_PATH, {"--timeout=9999", "get"}, 2, "", "error: --timeout takes 0 to 3600 seconds\n"},
+        {GEOLUMEN_RADIO_PATH, {"--timeout=9999", "get"}, 2, "", "error: --timeout takes 1 to 3600 seconds\n"},
         {GEOLUMEN_HOST_PATH, {"--removal=sideways"}, 2, "", "error: --removal takes orderly or surprise\n"},
         {GEOLUMEN_HOST_PATH, {"--frobnicate"}, 2, "", "geolumen-host: error: unknown option --frobnicate\n"},
     };
