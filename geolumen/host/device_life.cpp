@@ -4,6 +4,7 @@
 
 #include "host/host_log.h"
 #include "host/run_dir.h"
+#include "host/service_notify.h"
 #include "sim/sim_module.h"
 
 namespace geolumen::host {
@@ -59,10 +60,12 @@ int DeviceLife::Run() {
                                              (why.empty() ? std::string(std::strerror(-status)) : why));
         } else {
             Say("sensor clients: " + socket.string());
+            NotifyReady("serving " + socket.string());
             StartIdle();
             Say(options_.runMs ? "device running for " + std::to_string(*options_.runMs) + " ms"
                                : std::string("device running; SIGINT, SIGTERM or SIGHUP removes it"));
             exitCode = Serve();
+            NotifyStopping();
             idle_.Stop();
         }
     }

@@ -1,12 +1,19 @@
-// The host as a service: every stop signal ends it cleanly with its sockets gone, and the group given by
+// The host as a service: every stop signal ends it cleanly with its sockets gone, the service manager
+// hears that it is ready once its sockets take clients and that it stops, and the group given by
 // --socket-group reaches the sensor and the radio while every other user is refused with a clear message.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "host/host_e2e_fixture.h"
+#include "platform/unix_socket.h"
 
 namespace geolumen::host {
 namespace {
@@ -33,6 +40,65 @@ TEST_F(HostEndToEnd, EveryStopSignalEndsTheHostWithItsSocketsRemoved) {
         EXPECT_EQ(host->Wait(kExitBound), 0) << Dump(*host);
         EXPECT_TRUE(host->WaitForLine("library unloaded", kExitBound)) << Dump(*host);
         EXPECT_TRUE(SocketsUnder(RunDir()).empty());
+    }
+}
+
+// The next datagram on `socket` within `bound`; empty when none came.
+std::string NextDatagram(int socket, std::chrono::milliseconds bound) {
+    pollfd wait{socket, POLLIN, 0};
+    if (::poll(&wait, 1, static_cast<int>(bound.count())) != 1) return {};
+    char buffer[4096];
+    const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+// Whether a connection to the socket `name` in `folder` goes through; through the folder's descriptor, as a
+// path of the tests' folders may be longer than a socket address holds.
+bool Connects(const std::filesystem::path& folder, const std::string& name) {
+    UnixFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return dir.Valid() &&
+           ConnectUnixSocket("/proc/self/fd/" + std::to_string(dir.Get()) + "/" + name).Valid();
+}
+
+TEST_F(HostEndToEnd, TheServiceManagerHearsReadinessOnceTheSocketsTakeClients) {
+    const auto managerSocket = base_ / "notify";
+    struct Row {
+        const char* legend;
+        bool listening;  // false: the manager's socket is gone, as when the host outlives it
+    } rows[] = {
+        {"a manager that listens", true},
+        {"a manager that is gone", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.legend);
+        std::filesystem::remove(managerSocket);
+        UnixFd manager(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const UnixSocketAddress address(managerSocket);
+        ASSERT_TRUE(manager.Valid() && address.Valid());
+        ASSERT_EQ(::bind(manager.Get(), address.Get(), address.Size()), 0);
+        if (!row.listening) manager.Reset();
+
+        ::setenv("NOTIFY_SOCKET", managerSocket.c_str(), 1);
+        ChildProcess host(GEOLUMEN_HOST_PATH,
+                          {"--run-dir", RunDir(), "--state-dir", (base_ / "state").string()});
+        ::unsetenv("NOTIFY_SOCKET");
+        ASSERT_TRUE(host.Started());
+        if (row.listening) {
+            const std::string ready = NextDatagram(manager.Get(), kStartBound);
+            ASSERT_NE(ready.find("READY=1"), std::string::npos) << ready << Dump(host);
+            // At that moment a client finds the sensor and the radio's interface.
+            EXPECT_TRUE(Connects(RunDir(), "sensor.sock")) << Dump(host);
+            EXPECT_TRUE(Connects(RunDir() + "/interfaces/{4C2BC2BF-BA90-4BD2-AF0A-79FBD09CF1CB}", "0"))
+                << Dump(host);
+            EXPECT_NE(ready.find("STATUS=serving " + RunDir() + "/sensor.sock"), std::string::npos) << ready;
+        }
+        ASSERT_TRUE(host.WaitForLine("device running", kStartBound)) << Dump(host);
+        host.Signal(SIGTERM);
+        if (row.listening) {
+            EXPECT_EQ(NextDatagram(manager.Get(), kExitBound), "STOPPING=1") << Dump(host);
+        }
+        EXPECT_EQ(host.Wait(kExitBound), 0) << Dump(host);
+        EXPECT_TRUE(host.WaitForLine("library unloaded", 0s)) << Dump(host);
     }
 }
 

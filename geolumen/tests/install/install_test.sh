@@ -9,7 +9,8 @@ source "$(dirname "$0")/../../../scripts/staged-install.sh"
 staged_install "$build"
 
 expected=(bin/geolumen-host bin/geolumen-client bin/geolumen-radio lib/systemd/system/geolumen-host@.service
-  lib/sysusers.d/geolumen.conf)
+  lib/sysusers.d/geolumen.conf lib/udev/rules.d/70-geolumen.rules share/man/man8/geolumen-host.8
+  share/man/man1/geolumen-client.1 share/man/man1/geolumen-radio.1)
 [ "$with_trackora" = ON ] && expected+=(bin/Trackora)
 for file in "${expected[@]}"; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
