@@ -79,6 +79,8 @@ struct SensorServer::Connection {
     bool readDone = false;
     // Until its connect request has gone through; the I/O thread's.
     std::optional<std::chrono::steady_clock::time_point> connectBy;
+    // Once it has stopped sending: until it has read what is queued for it. Guarded by the lock.
+    std::optional<std::chrono::steady_clock::time_point> drainBy;
 
     [[nodiscard]] size_t Pending() const { return out.size() - outSent; }
     // Nothing is left to do for it but close it; it counts against the limit no more.
@@ -611,22 +613,29 @@ void SensorServer::Run() {
 std::optional<std::chrono::steady_clock::time_point> SensorServer::CloseStalled() {
     const auto now = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> next;
-    std::vector<Connection*> stalled;
+    std::vector<std::pair<Connection*, std::string>> stalled;
     {
         std::lock_guard lock(mutex_);
-        for (auto& connection : connections_) {
-            if (!connection->connectBy) continue;
-            if (*connection->connectBy <= now) {
-                stalled.push_back(connection.get());
-            } else if (!next || *connection->connectBy < *next) {
-                next = connection->connectBy;
+        const auto look = [&](Connection& connection, const auto& by, const std::string& why) {
+            if (!by) return false;
+            if (*by <= now) {
+                stalled.emplace_back(&connection, why);
+                return true;
             }
+            if (!next || *by < *next) next = by;
+            return false;
+        };
+        for (auto& connection : connections_) {
+            if (look(*connection, connection->connectBy,
+                     "not connected within " + std::to_string(limits_.connectTimeout.count()) + " ms"))
+                continue;
+            (void)look(*connection, connection->drainBy,
+                       "did not read its replies within " + std::to_string(limits_.drainTimeout.count()) +
+                           " ms of its end");
         }
     }
-    for (Connection* connection : stalled) {
-        if (log_)
-            log_("sensor client " + std::to_string(connection->number) + ": not connected within " +
-                 std::to_string(limits_.connectTimeout.count()) + " ms");
+    for (const auto& [connection, why] : stalled) {
+        if (log_) log_("sensor client " + std::to_string(connection->number) + ": " + why);
         Close(connection, true);
     }
     return next;
@@ -738,6 +747,7 @@ void SensorServer::ReadFrom(Connection& connection) {
         // short is dropped. It is closed once what is queued for it has been written.
         std::lock_guard lock(mutex_);
         (got == 0 ? connection.readDone : connection.closing) = true;
+        if (got == 0) connection.drainBy = std::chrono::steady_clock::now() + limits_.drainTimeout;
         return;
     }
     connection.in.Feed(std::span(chunk, static_cast<size_t>(got)));

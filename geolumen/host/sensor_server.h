@@ -41,6 +41,10 @@ inline constexpr size_t kMaxClients = 64;
 // time (silent, or stopped inside its first message) has stalled, and would hold a slot for ever. Five
 // seconds leave room for a loaded machine. A connected client may be quiet as long as it likes.
 inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
+// A client that has shut down its sending side has this long to read what is queued for it. Without a
+// bound, one that never reads would hold its slot and its queue for ever, since nothing more is queued
+// for it that could pass the queue's limit. Thirty seconds is far more than a reading client needs.
+inline constexpr std::chrono::milliseconds kDrainTimeout{30000};
 
 class SensorServer {
   public:
@@ -52,6 +56,7 @@ class SensorServer {
         size_t maxQueuedBytes = kMaxQueuedBytesPerClient;
         size_t maxClients = kMaxClients;
         std::chrono::milliseconds connectTimeout = kConnectTimeout;
+        std::chrono::milliseconds drainTimeout = kDrainTimeout;
     };
 
     explicit SensorServer(Log log, size_t maxQueuedBytes = kMaxQueuedBytesPerClient)

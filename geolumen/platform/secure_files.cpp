@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,9 @@
 
 namespace geolumen {
 namespace {
+
+// How long a look at an existing socket may wait for its host to take the connection.
+constexpr std::chrono::seconds kLiveSocketProbeBound{1};
 
 // A temporary name taken by someone else is tried again under a new one, a few times: in a folder of
 // ours nobody else creates names, so more than one retry means something is wrong.
@@ -380,8 +384,10 @@ int ListenInFolder(const CheckedFolder& folder, std::string_view name, mode_t mo
             text = "socket " + shown + " is owned by uid " + std::to_string(st.st_uid);
             return -EPERM;
         }
-        // A live host accepts; a socket file left by a host that is gone refuses the connection.
-        if (ConnectInFolder(folder.fd.Get(), entry).Valid()) {
+        // A live host accepts; a socket file left by a host that is gone refuses the connection. A host
+        // that is stopped with its queue full takes none, so the look is bounded: it too is running.
+        const UnixFd probe = ConnectInFolder(folder.fd.Get(), entry, kLiveSocketProbeBound);
+        if (probe.Valid() || errno == ETIMEDOUT) {
             text = "socket " + shown + " is in use by a running host";
             return -EADDRINUSE;
         }

@@ -257,4 +257,6 @@ void CloseAllWindows() {
         delete (frame != nullptr ? frame : window);
     }
     Windows().host = nullptr;
+    // It calls into the main window, which goes with the host.
+    Windows().makeRoom = nullptr;
 }

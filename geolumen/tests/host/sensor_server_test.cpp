@@ -627,6 +627,26 @@ TEST_F(SensorServerTest, AHalfClosedClientGetsEveryReplyThenTheEnd) {
     }
 }
 
+class HalfClosedStallTest : public SensorServerTest {
+  protected:
+    HalfClosedStallTest() { limits_.drainTimeout = std::chrono::milliseconds(200); }
+};
+
+// One that stops sending and never reads what it asked for holds its slot no longer than the drain
+// bound: nothing more is queued for it that could pass the queue's limit.
+TEST_F(HalfClosedStallTest, AHalfClosedClientThatNeverReadsIsClosed) {
+    SensorClient client;
+    Connect(client);
+    std::vector<uint8_t> bytes = Frame(MessageType::kConnect, 1);
+    for (uint32_t id = 2; id <= 301; ++id) {
+        const auto frame = Frame(MessageType::kGetSupportedDataFields, id);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    SendRaw(client, bytes);
+    ASSERT_EQ(::shutdown(client.Fd(), SHUT_WR), 0);
+    EXPECT_TRUE(WaitForLog("sensor client 1: did not read its replies within 200 ms of its end"));
+}
+
 class SlowReaderTest : public SensorServerTest {
   protected:
     SlowReaderTest() { limits_.maxQueuedBytes = 16 * 1024; }

@@ -137,8 +137,9 @@ class Tour {
             for (const std::string& fault : filled) Fault(stop.form, QString::fromStdString(fault));
             Settle(main_);
             Check(stop.form, "opened from the menu");
-            if (!IsStartup(stop.form)) {
-                WindowFrame(stop.form)->close();
+            // A window that did not open is already a fault; the run goes on to the others.
+            if (QMdiSubWindow* frame = WindowFrame(stop.form); frame != nullptr && !IsStartup(stop.form)) {
+                frame->close();
                 Settle(main_);
             }
         }
